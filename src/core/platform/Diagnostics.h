@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tavro {
+
+// Diagnostics sink. Silent unless TAVRO_DEBUG is set: "1" (or any value that is not a path)
+// writes to stderr, a value containing '/' appends to that file. Diagnostics never change
+// control flow.
+bool DebugEnabled();
+void DebugLog(std::string_view text);
+void DebugLogf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Re-reads TAVRO_DEBUG; for tests that change the environment.
+void ReloadDebugSettings();
+
+}  // namespace tavro

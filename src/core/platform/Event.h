@@ -1,0 +1,42 @@
+#pragma once
+
+#include <condition_variable>
+#include <initializer_list>
+#include <mutex>
+#include <vector>
+
+namespace tavro {
+
+// A waitable event with manual or automatic reset, the primitive every worker thread of the
+// program waits on. A thread can wait on one event or on the first of several; waits take a
+// time-out in milliseconds, -1 meaning infinite.
+class Event {
+public:
+    explicit Event(bool manualReset = true, bool initiallySet = false);
+    ~Event();
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+
+    void Set();
+    void Reset();
+    // True when the event was (or became) signalled within the time-out. An auto-reset event
+    // is reset by the wait that sees it.
+    bool Wait(int timeoutMs = -1);
+    // Signalled right now, without consuming an auto-reset event.
+    bool IsSet() const;
+
+    // Waits for the first of several events. Returns the index of the event that ended the
+    // wait (the lowest index when several are set), or -1 on time-out.
+    static int WaitAny(std::initializer_list<Event*> events, int timeoutMs = -1);
+    static int WaitAny(const std::vector<Event*>& events, int timeoutMs = -1);
+
+private:
+    struct Waiter;
+    bool TryConsumeLocked();
+
+    const bool manualReset_;
+    bool signalled_;
+    std::vector<Waiter*> waiters_;
+};
+
+}  // namespace tavro

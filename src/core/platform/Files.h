@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavro {
+
+// Every file the program writes goes through WriteFileAtomic: the data is written to a
+// temporary file in the same folder, flushed to disk and renamed over the target, so a crash
+// leaves either the old or the new file, never a torn one. Missing parent folders are created.
+bool WriteFileAtomic(const std::string& path, std::string_view data);
+// Copies a file's bytes to another path, atomically as above.
+bool CopyFileAtomic(const std::string& from, const std::string& to);
+
+bool ReadFileBytes(const std::string& path, std::string& out);
+bool FileExists(const std::string& path);  // a regular file
+bool DirExists(const std::string& path);
+bool MakeDirs(const std::string& path);
+bool RemoveFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+// Names (not paths) of the regular files in a folder, sorted.
+std::vector<std::string> ListFiles(const std::string& dir);
+
+// Identifiers read from files become file names: accept only plain names (no separators, no
+// "." or "..", nothing empty, no control characters).
+bool IsPlainFileName(std::string_view name);
+
+// Test seam: called after the temporary file is complete and before the rename. Returning false
+// simulates a crash at that point (the rename does not happen and the write reports failure).
+void SetAtomicWriteHookForTesting(std::function<bool(const std::string& tempPath)> hook);
+
+}  // namespace tavro

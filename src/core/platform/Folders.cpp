@@ -1,0 +1,102 @@
+#include "core/platform/Folders.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace tavro {
+
+namespace {
+
+std::mutex& OverrideMutex() {
+    static std::mutex m;
+    return m;
+}
+std::string& ResourceOverride() {
+    static std::string dir;
+    return dir;
+}
+
+std::string WithSlash(std::string dir) {
+    if (dir.empty() || dir.back() != '/') dir.push_back('/');
+    return dir;
+}
+
+std::string HomeDir() {
+    const char* home = std::getenv("HOME");
+    return home && *home ? home : "/tmp";
+}
+
+std::string XdgDir(const char* variable, const char* fallbackUnderHome) {
+    const char* value = std::getenv(variable);
+    // Relative values are invalid by the XDG rules and are ignored.
+    if (value && value[0] == '/') return WithSlash(value);
+    return WithSlash(JoinPath(HomeDir(), fallbackUnderHome));
+}
+
+bool IsDir(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(path, ec);
+}
+
+}  // namespace
+
+std::string JoinPath(const std::string& a, const std::string& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    if (a.back() == '/' && b.front() == '/') return a + b.substr(1);
+    if (a.back() == '/' || b.front() == '/') return a + b;
+    return a + "/" + b;
+}
+
+std::string ProgramDir() {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "./";
+    return WithSlash(exe.parent_path().string());
+}
+
+std::string ResourceDir() {
+    {
+        std::lock_guard lock(OverrideMutex());
+        if (!ResourceOverride().empty()) return ResourceOverride();
+    }
+    const std::string beside = ProgramDir();
+    if (IsDir(beside + "DefaultData") || IsDir(beside + "skin")) return beside;
+    const std::string installed = beside + "../share/tavro-qlx40/";
+    if (IsDir(installed)) {
+        std::error_code ec;
+        auto canonical = std::filesystem::canonical(installed, ec);
+        return ec ? installed : WithSlash(canonical.string());
+    }
+    return beside;
+}
+
+void SetResourceDirOverride(const std::string& dir) {
+    std::lock_guard lock(OverrideMutex());
+    ResourceOverride() = dir.empty() ? std::string() : WithSlash(dir);
+}
+
+std::string DefaultDataDir() { return ResourceDir() + "DefaultData/"; }
+std::string SkinDir() { return ResourceDir() + "skin/"; }
+std::string FontDir() { return ResourceDir() + "Font/"; }
+
+std::string UserDataDir() {
+    return XdgDir("XDG_DATA_HOME", ".local/share") + kProductName + "/";
+}
+
+std::string ConfigDir() { return XdgDir("XDG_CONFIG_HOME", ".config") + kProductName + "/"; }
+
+std::string RuntimeDir() {
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    if (value && value[0] == '/' && IsDir(value)) return WithSlash(value);
+    std::string dir = "/tmp/tavro-qlx40-" + std::to_string(getuid()) + "/";
+    ::mkdir(dir.c_str(), 0700);
+    return dir;
+}
+
+}  // namespace tavro

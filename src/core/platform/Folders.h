@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+namespace tavro {
+
+// The product string names the user data folder, the settings folder and the message port.
+inline constexpr const char* kProductName = "TAVRO QLX40 Driver";
+
+// Folders are returned with a trailing '/', so that file names can be appended directly.
+
+// The folder of the running executable.
+std::string ProgramDir();
+// The folder holding the program's own files ("skin/", "DefaultData/", "Font/"): beside the
+// executable when they are there, otherwise the installed "../share/tavro-qlx40/".
+std::string ResourceDir();
+std::string DefaultDataDir();  // ResourceDir() + "DefaultData/"
+std::string SkinDir();         // ResourceDir() + "skin/"
+std::string FontDir();         // ResourceDir() + "Font/"
+// $XDG_DATA_HOME (default ~/.local/share) + "/TAVRO QLX40 Driver/".
+std::string UserDataDir();
+// $XDG_CONFIG_HOME (default ~/.config) + "/TAVRO QLX40 Driver/".
+std::string ConfigDir();
+// $XDG_RUNTIME_DIR, or a private folder under /tmp when it is not set.
+std::string RuntimeDir();
+
+// Tests and tools point the resource folder elsewhere; an empty path restores the default.
+void SetResourceDirOverride(const std::string& dir);
+
+// Joins two path pieces with exactly one '/' between them.
+std::string JoinPath(const std::string& a, const std::string& b);
+
+}  // namespace tavro

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "core/platform/Event.h"
+
+namespace tavro {
+
+// A worker thread with a manual-reset stop event and a bounded join. Threads are never killed:
+// the body must return soon after its stop event is set, and every blocking wait in it must be
+// abortable (wait on the stop event, or be woken by the stop hook, e.g. closing an interface).
+// A thread that misses its bounded join is logged and detached.
+class WorkerThread {
+public:
+    using Body = std::function<void(Event& stop)>;
+
+    explicit WorkerThread(std::string name = "worker");
+    ~WorkerThread();  // Stop() with the default bound
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
+
+    // Starts the body on a new thread; false when a thread is already running.
+    bool Start(Body body);
+    // Sets the stop event and runs the stop hook, without waiting.
+    void RequestStop();
+    // Requests the stop and waits up to timeoutMs for the body to return. True when the thread
+    // ended (or none ran); false when it was detached after the time-out.
+    bool Stop(int timeoutMs = 1000);
+    bool Running() const;
+    // Called by RequestStop to wake a body blocked outside the stop event.
+    void SetStopHook(std::function<void()> hook);
+    Event& StopEvent();
+    const std::string& Name() const { return name_; }
+
+private:
+    struct State;
+    std::string name_;
+    std::shared_ptr<State> state_;
+    std::thread thread_;
+    std::function<void()> stopHook_;
+};
+
+}  // namespace tavro

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/platform/Event.h"
+#include "core/platform/WorkerThread.h"
+
+using namespace tavro;
+using namespace std::chrono_literals;
+
+namespace {
+long long MsSince(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 t)
+        .count();
+}
+}  // namespace
+
+TEST(Event, ManualResetStaysSetAutoResetIsConsumedByOneWait) {
+    Event manual(true, false), autoReset(false, false);
+    EXPECT_FALSE(manual.Wait(0));
+    manual.Set();
+    EXPECT_TRUE(manual.Wait(0));
+    EXPECT_TRUE(manual.Wait(0));
+    manual.Reset();
+    EXPECT_FALSE(manual.Wait(0));
+
+    autoReset.Set();
+    EXPECT_TRUE(autoReset.Wait(0));
+    EXPECT_FALSE(autoReset.Wait(0));
+}
+
+TEST(Event, WaitTimesOutAndWakesWhenSetFromAnotherThread) {
+    Event e(false, false);
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_FALSE(e.Wait(30));
+    EXPECT_GE(MsSince(t0), 25);
+
+    std::thread setter([&] {
+        std::this_thread::sleep_for(20ms);
+        e.Set();
+    });
+    EXPECT_TRUE(e.Wait(-1));
+    setter.join();
+}
+
+TEST(Event, WaitAnyReportsTheFirstSetAndConsumesOnlyThatOne) {
+    Event a(false, false), b(false, false), c(true, false);
+    EXPECT_EQ(Event::WaitAny({&a, &b, &c}, 0), -1);
+    b.Set();
+    c.Set();
+    EXPECT_EQ(Event::WaitAny({&a, &b, &c}, 0), 1);  // lowest set index wins
+    EXPECT_FALSE(b.IsSet());                        // auto-reset consumed
+    EXPECT_TRUE(c.IsSet());                         // untouched
+    EXPECT_EQ(Event::WaitAny({&a, &b, &c}, 0), 2);
+
+    Event d(true, false);
+    std::thread setter([&] {
+        std::this_thread::sleep_for(20ms);
+        a.Set();
+    });
+    EXPECT_EQ(Event::WaitAny({&d, &a}, 5000), 1);
+    setter.join();
+}
+
+TEST(WorkerThread, StopsOnItsStopEventWithinTheBound) {
+    WorkerThread worker("test");
+    std::atomic<int> loops{0};
+    ASSERT_TRUE(worker.Start([&](Event& stop) {
+        while (!stop.Wait(5)) ++loops;
+    }));
+    EXPECT_FALSE(worker.Start([](Event&) {}));  // already running
+    std::this_thread::sleep_for(30ms);
+    EXPECT_TRUE(worker.Running());
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(worker.Stop(1000));
+    EXPECT_LT(MsSince(t0), 500);
+    EXPECT_FALSE(worker.Running());
+    EXPECT_GT(loops.load(), 0);
+}
+
+TEST(WorkerThread, StopHookWakesABodyBlockedElsewhere) {
+    WorkerThread worker("blocked");
+    Event other(true, false);
+    worker.SetStopHook([&] { other.Set(); });
+    worker.Start([&](Event&) { other.Wait(-1); });
+    EXPECT_TRUE(worker.Stop(1000));
+}
+
+TEST(WorkerThread, AThreadThatMissesItsBoundIsDetachedNotKilled) {
+    auto release = std::make_shared<Event>(true, false);
+    auto finished = std::make_shared<Event>(true, false);
+    {
+        WorkerThread worker("stubborn");
+        worker.Start([release, finished](Event&) {
+            release->Wait(-1);  // ignores its stop event on purpose
+            finished->Set();
+        });
+        EXPECT_FALSE(worker.Stop(30));
+        EXPECT_FALSE(finished->IsSet());
+    }
+    release->Set();  // the detached thread still runs to its end
+    EXPECT_TRUE(finished->Wait(2000));
+}

@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "core/platform/Diagnostics.h"
+#include "core/platform/Event.h"
+#include "core/platform/Files.h"
+#include "core/platform/Folders.h"
+#include "core/platform/IniFile.h"
+#include "core/platform/Text.h"
+#include "core/platform/Time.h"
+#include "test_support/TempDir.h"
+
+using namespace tavro;
+
+TEST(TickCount, AdvancesInSixtyFourthsOfASecond) {
+    std::set<uint32_t> steps;
+    uint32_t last = TickCount();
+    Event never(true, false);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_FALSE(WaitForNextTick(never));
+        uint32_t now = TickCount();
+        steps.insert(now - last);
+        last = now;
+    }
+    // Consecutive ticks are 15 or 16 ms apart (15.625 on average), never 1 ms.
+    for (uint32_t s : steps) {
+        EXPECT_TRUE(s == 15 || s == 16) << s;
+    }
+    EXPECT_GE(MsUntilNextTick(), 1);
+    EXPECT_LE(MsUntilNextTick(), 16);
+}
+
+TEST(TickCount, WaitForNextTickReturnsAtOnceWhenStopped) {
+    Event stop(true, true);
+    EXPECT_TRUE(WaitForNextTick(stop));
+}
+
+TEST(TimestampId, HasTheLocalTimeFormatAndNeverRepeats) {
+    std::set<std::string> ids;
+    for (int i = 0; i < 50; ++i) ids.insert(MakeTimestampId());
+    EXPECT_EQ(ids.size(), 50u);
+    const std::string id = *ids.begin();
+    int y, mo, d, h, mi, s, ms;
+    ASSERT_EQ(std::sscanf(id.c_str(), "%d_%d_%d_%d_%d_%d_%d", &y, &mo, &d, &h, &mi, &s, &ms), 7);
+    EXPECT_GE(y, 2024);
+    EXPECT_EQ(id.size(), std::string("2026_12_12_12_44_56_123").size());
+}
+
+TEST(TimestampId, SkipsIdentifiersReportedTaken) {
+    std::set<std::string> taken;
+    for (int i = 0; i < 3; ++i) taken.insert(MakeTimestampId());
+    std::vector<std::string> asked;
+    std::string id = MakeTimestampId([&](const std::string& candidate) {
+        asked.push_back(candidate);
+        return asked.size() < 4;  // the first three candidates already exist as files
+    });
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(id, asked.back());
+    EXPECT_EQ(std::set<std::string>(asked.begin(), asked.end()).size(), 4u);
+    EXPECT_EQ(taken.count(id), 0u);
+}
+
+TEST(Text, ConversionsRoundTripAndRepairInvalidInput) {
+    const std::string mixed = "Profile 配置 ไทย \xF0\x9F\x8E\xAE";
+    std::wstring wide = Utf8ToWide(mixed);
+    EXPECT_EQ(wide.size(), 16u);
+    EXPECT_EQ(wide[8], L'配');
+    EXPECT_EQ(WideToUtf8(wide), mixed);
+
+    std::wstring bad = Utf8ToWide("a\xFF" "b\xE4\xB8");  // stray byte, truncated sequence
+    ASSERT_GE(bad.size(), 3u);
+    EXPECT_EQ(bad[0], L'a');
+    EXPECT_EQ(bad[1], L'\uFFFD');
+    EXPECT_EQ(bad[2], L'b');
+    EXPECT_EQ(Utf8ToWide(""), L"");
+}
+
+TEST(Text, BlankTitleAndCaseRules) {
+    struct Case {
+        const char* path;
+        const char* title;
+    } cases[] = {
+        {"/home/u/My keys.mac", "My keys"},
+        {"profile.v2.json", "profile.v2"},
+        {"noext", "noext"},
+        {"/dir.d/noext", "noext"},
+        {".hidden", ".hidden"},
+        {"dir/", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileTitle(c.path), c.title) << c.path;
+
+    EXPECT_TRUE(IsBlank(""));
+    EXPECT_TRUE(IsBlank(" \t\r\n"));
+    EXPECT_FALSE(IsBlank(" x "));
+    EXPECT_EQ(TrimText("  a b \n"), "a b");
+
+    EXPECT_TRUE(EqualsIgnoreCase("Profile1", "PROFILE1"));
+    EXPECT_TRUE(EqualsIgnoreCase("Égal", "égal"));
+    EXPECT_FALSE(EqualsIgnoreCase("Profile1", "Profile12"));
+}
+
+TEST(Files, PlainNamesOnly) {
+    for (const char* good : {"2026_12_12_10_00_00_000", "macro 1", "a..b"})
+        EXPECT_TRUE(IsPlainFileName(good)) << good;
+    for (const char* bad : {"", ".", "..", "../x", "/etc/passwd", "a/b", "a\\b", "x\ny"})
+        EXPECT_FALSE(IsPlainFileName(bad)) << bad;
+}
+
+TEST(Files, AtomicWriteReplacesOrLeavesTheOldFileWhole) {
+    test::TempDir dir;
+    const std::string path = dir.Path() + "sub/doc.json";
+    ASSERT_TRUE(WriteFileAtomic(path, "old"));
+    std::string text;
+    ASSERT_TRUE(ReadFileBytes(path, text));
+    EXPECT_EQ(text, "old");
+
+    // A crash after the temporary file was written but before the rename.
+    SetAtomicWriteHookForTesting([](const std::string&) { return false; });
+    EXPECT_FALSE(WriteFileAtomic(path, "new and longer"));
+    SetAtomicWriteHookForTesting({});
+    ASSERT_TRUE(ReadFileBytes(path, text));
+    EXPECT_EQ(text, "old");
+
+    ASSERT_TRUE(WriteFileAtomic(path, "new"));
+    ASSERT_TRUE(ReadFileBytes(path, text));
+    EXPECT_EQ(text, "new");
+    // A parent that is a file cannot hold the document: reported, nothing written.
+    ASSERT_TRUE(WriteFileAtomic(dir.Path() + "plain", "x"));
+    EXPECT_FALSE(WriteFileAtomic(dir.Path() + "plain/doc.json", "y"));
+}
+
+TEST(Folders, FollowXdgVariablesAndTheProductName) {
+    test::TempDir dir;
+    test::ScopedEnv data("XDG_DATA_HOME", dir.Path() + "data");
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.Path() + "config");
+    EXPECT_EQ(UserDataDir(), dir.Path() + "data/TAVRO QLX40 Driver/");
+    EXPECT_EQ(ConfigDir(), dir.Path() + "config/TAVRO QLX40 Driver/");
+    {
+        test::ScopedEnv relative("XDG_DATA_HOME", "relative/path");  // invalid: ignored
+        test::ScopedEnv home("HOME", dir.Path() + "home");
+        EXPECT_EQ(UserDataDir(), dir.Path() + "home/.local/share/TAVRO QLX40 Driver/");
+    }
+    EXPECT_EQ(JoinPath("a/", "/b"), "a/b");
+    EXPECT_EQ(JoinPath("a", "b"), "a/b");
+
+    SetResourceDirOverride(dir.Path() + "res");
+    EXPECT_EQ(DefaultDataDir(), dir.Path() + "res/DefaultData/");
+    EXPECT_EQ(SkinDir(), dir.Path() + "res/skin/");
+    SetResourceDirOverride("");
+    EXPECT_EQ(ResourceDir(), ProgramDir());  // the build copies resources beside the programs
+}
+
+TEST(IniFile, ParsesEditsAndWritesBack) {
+    test::TempDir dir;
+    IniFile ini(dir.Path() + "main.ini");
+    ini.Parse("\xEF\xBB\xBF; comment\n[SKINIMAGE]\r\nFLAGS = 1\nIMAGE=bg/a b.png\n\nstray\n[other]\nn=0x1F\nbad=12x\n");
+    EXPECT_EQ(ini.GetString("skinimage", "flags"), "1");
+    EXPECT_EQ(ini.GetString("SKINIMAGE", "IMAGE"), "bg/a b.png");
+    EXPECT_EQ(ini.GetInt("other", "n", -1), 31);
+    EXPECT_EQ(ini.GetInt("other", "bad", -1), -1);
+    EXPECT_EQ(ini.GetInt("missing", "n", 7), 7);
+    ini.Set("SKINIMAGE", "FLAGS", "0");
+    ini.SetInt("new", "x", 5);
+    EXPECT_TRUE(ini.Remove("other", "bad"));
+    ASSERT_TRUE(ini.Save());
+
+    IniFile back(ini.Path());
+    ASSERT_TRUE(back.Load());
+    EXPECT_EQ(back.Text(), "[SKINIMAGE]\nFLAGS=0\nIMAGE=bg/a b.png\n\n[other]\nn=0x1F\n\n[new]\nx=5\n");
+}
+
+TEST(IniFile, LanguageSettingRoundTrips) {
+    test::TempDir dir;
+    test::ScopedEnv config("XDG_CONFIG_HOME", dir.Path());
+    EXPECT_FALSE(ReadLanguageSetting().has_value());
+    ASSERT_TRUE(WriteLanguageSetting(2));
+    EXPECT_EQ(ReadLanguageSetting(), 2u);
+    EXPECT_TRUE(FileExists(dir.Path() + "TAVRO QLX40 Driver/settings.ini"));
+}
+
+TEST(Diagnostics, SilentByDefaultAndWritesToAFileWhenAsked) {
+    test::TempDir dir;
+    const std::string log = dir.Path() + "debug.log";
+    {
+        test::ScopedEnv off("TAVRO_DEBUG", nullptr);
+        ReloadDebugSettings();
+        EXPECT_FALSE(DebugEnabled());
+        DebugLog("nothing");
+    }
+    {
+        test::ScopedEnv on("TAVRO_DEBUG", log);
+        ReloadDebugSettings();
+        EXPECT_TRUE(DebugEnabled());
+        DebugLogf("value %d", 42);
+        DebugLog("命令");
+    }
+    ReloadDebugSettings();
+    std::string text;
+    ASSERT_TRUE(ReadFileBytes(log, text));
+    EXPECT_EQ(text, "value 42\n命令\n");
+}
