@@ -5,7 +5,9 @@
 namespace tavro {
 
 // A device's light settings as the device holds them, as the profile stores them ("LightInfo")
-// and as the lighting editor edits them. Field names are the document keys.
+// and as the lighting editor edits them. Field names are the "LightInfo" document keys. The
+// same record holds one per-light setting of a "LightList" (mode "LEDREGMode", brightness,
+// speed, direction, multicolour, colour, and Present = 1 for an element that exists).
 struct LightRecord {
     uint8_t SelectItem = 0;  // light mode: index into the light mode list
     uint8_t Light = 0;       // brightness level 0-4
@@ -15,7 +17,8 @@ struct LightRecord {
     uint8_t Red = 0;
     uint8_t Green = 0;
     uint8_t Blue = 0;
-    uint8_t reserved[3] = {0, 0, 0};  // not stored
+    uint8_t reserved[2] = {0, 0};  // not stored
+    uint8_t Present = 0;           // "LightList" element present; not stored for "LightInfo"
     uint8_t ZZCCLedMode = 0;          // extra mode byte passed to the device
     uint8_t CustomGroup = 0;          // selected group of per-key colours
     uint8_t OldLedmode = 0;
@@ -23,6 +26,24 @@ struct LightRecord {
     bool operator==(const LightRecord&) const = default;
 };
 static_assert(sizeof(LightRecord) == 14);
+
+// One step of a custom light program (the "LEDEffectList" of a custom light effect file).
+struct LightEffectStep {
+    uint8_t Mode = 0;  // "LEDREGMode"
+    uint8_t Brightness = 0;
+    uint8_t Speed = 0;
+    uint8_t Direction = 0;
+    uint8_t MultiColor = 0;
+    uint8_t Red = 0;
+    uint8_t Green = 0;
+    uint8_t Blue = 0;
+    uint8_t reserved[8] = {};
+    uint32_t Time = 0;  // duration in ms
+    uint32_t Cyle = 0;  // stored, not used by the player
+
+    bool operator==(const LightEffectStep&) const = default;
+};
+static_assert(sizeof(LightEffectStep) == 24);
 
 // Music light settings ("AudioLightInfo").
 struct AudioLightRecord {
