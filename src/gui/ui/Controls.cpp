@@ -1,6 +1,7 @@
 #include "gui/ui/Controls.h"
 
 #include <QAbstractItemView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
@@ -91,13 +92,35 @@ CButtonUI::CButtonUI() : CControlUI(this) {
 }
 
 bool CButtonUI::SetAttribute(const QString& name, const QString& value) {
-    if (name != QLatin1String("align")) return CControlUI::SetAttribute(name, value);
-    if (value != QLatin1String("left") && value != QLatin1String("center") &&
-        value != QLatin1String("right"))
-        return false;
-    textAlign_ = value;
-    UpdateStyle();
+    SkinImage image;
+    QSize size;
+    if (name == QLatin1String("align")) {
+        if (value != QLatin1String("left") && value != QLatin1String("center") &&
+            value != QLatin1String("right"))
+            return false;
+        textAlign_ = value;
+        UpdateStyle();
+    } else if (name == QLatin1String("icon")) {
+        if (value.isEmpty())
+            setIcon(QIcon());
+        else if (ParseImage(value, &image))
+            setIcon(QIcon(image.file));
+        else
+            return false;
+    } else if (name == QLatin1String("iconsize")) {
+        if (!ParseSize(value, &size)) return false;
+        iconSize_ = size;
+        ApplyScale();
+    } else {
+        return CControlUI::SetAttribute(name, value);
+    }
     return true;
+}
+
+void CButtonUI::ApplyScale() {
+    CControlUI::ApplyScale();
+    if (iconSize_.isValid())
+        setIconSize(QSize(Scaled(iconSize_.width()), Scaled(iconSize_.height())));
 }
 
 QString CButtonUI::ExtraStyle() const {

@@ -43,12 +43,14 @@ class CTextUI : public CLabelUI {
     QString GetClass() const override { return QStringLiteral("Text"); }
 };
 
-// Sends "click" when the user clicks it (or presses space on it).
+// Sends "click" when the user clicks it (or presses space on it). "icon" and "iconsize" put
+// a picture before the text; "align" places the text.
 class CButtonUI : public QPushButton, public CControlUI {
   public:
     CButtonUI();
     QString GetClass() const override { return QStringLiteral("Button"); }
     bool SetAttribute(const QString& name, const QString& value) override;
+    void ApplyScale() override;
 
   protected:
     void ShowText(const QString& text) override { setText(text); }
@@ -56,6 +58,7 @@ class CButtonUI : public QPushButton, public CControlUI {
 
   private:
     QString textAlign_;
+    QSize iconSize_;
 };
 
 // A button with a selected state. Options of one "group" keep one selection: clicking a

@@ -51,6 +51,7 @@ class WindowImplBase : public QWidget, public INotifyUI, public IDialogBuilderCa
     // Timers of the window itself: OnTimer(id) every `ms` until KillTimer.
     void SetTimer(int id, int ms);
     void KillTimer(int id);
+    bool IsTimerRunning(int id) const { return timers_.contains(id); }
 
     // Opens a menu built from a menu skin file at a screen position; the chosen item goes to
     // OnMenuCommand.
