@@ -1,0 +1,531 @@
+#include "gui/app/MainWnd.h"
+
+#include <unistd.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QIcon>
+#include <QProcess>
+#include <QScreen>
+#include <QThread>
+
+#include "core/ipc/DeviceReport.h"
+#include "core/platform/Diagnostics.h"
+#include "core/platform/Folders.h"
+#include "core/platform/IniFile.h"
+#include "core/platform/Time.h"
+#include "gui/app/Language.h"
+#include "gui/app/MessagePort.h"
+#include "gui/ui/Containers.h"
+#include "gui/ui/MsgWnd.h"
+#include "gui/ui/Resources.h"
+
+namespace tavro {
+
+namespace {
+
+bool Is(const QString& a, const char* b) {
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+bool Is(const std::string& a, const char* b) {
+    return a == b;
+}
+
+// Notification types handed to the command routing.
+constexpr const char* kRoutedTypes[] = {
+    "click",        "selectchanged", "valuechanged", "movevaluechanged", "itemselect",
+    "itemclick",    "textchanged",   "killfocus",    "click_select_end", "windowsize",
+    "colorchanged", "msenter",       "msleave"};
+
+// Input-hook messages the key and macro editors take; "WM_HOOK_KEY_HITKEY_MSG" is not one.
+constexpr const char* kHookMessages[] = {
+    "WM_HOOK_KEY_SINGLEKEY_MSG",       "WM_HOOK_KEY_KBMACRO_MSG",
+    "WM_HOOK_KEY_KBMACROPREVIOUS_MSG", "WM_HOOK_KEY_KBMACROLATER_MSG",
+    "WM_HOOK_KEY_KBMACROSINGLE_MSG",   "WM_HOOK_KEY_MSMACRO_MSG",
+    "WM_HOOK_KEY_MSMACROPREVIOUS_MSG", "WM_HOOK_KEY_MSMACROLATER_MSG",
+    "WM_HOOK_KEY_MSMACROSINGLE_MSG"};
+
+// Sub-pages built from their own layout files.
+constexpr struct {
+    const char* element;
+    const char* file;
+} kLayoutControls[] = {
+    {"DeviceProfileUI", "XML/CustomControlXML/DeviceProfile.xml"},
+    {"LightSetControlUI", "XML/CustomControlXML/LightControl.xml"},
+    {"Voice6533SetControlUI", "XML/CustomControlXML/Voice6533Control.xml"},
+    {"MagicSetControlUI", "XML/CustomControlXML/MagicControl.xml"},
+    {"KeySetControlUI", "XML/CustomControlXML/KeySetControl.xml"},
+    {"MacroSetControlUI", "XML/CustomControlXML/MacroControl.xml"},
+    {"ShootKeySetControlUI", "XML/CustomControlXML/ShootControl.xml"},
+    {"VirtualSetControlUI", "XML/CustomControlXML/VirtualSet.xml"},
+};
+
+constexpr const char* kDeviceObjects[] = {"TalvenMousePadDevice", "TalvenHS6533Device",
+                                          "TalvenMouseDevice", "TalvenKeyboardDevice"};
+
+std::string AudioHelperPath() {
+    return ProgramDir() + "tavro-audio-capture";
+}
+
+PortMessage Message(const char* name, int64_t wParam, int64_t lParam) {
+    PortMessage m;
+    m.name = name;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    return m;
+}
+
+}  // namespace
+
+CMainWnd::CMainWnd(IDeviceHub& hub, MessagePort* port)
+    : WindowImplBase(nullptr, Qt::Window), hub_(hub), port_(port) {
+    setWindowTitle(QString::fromUtf8(kProductName));
+}
+
+CMainWnd::~CMainWnd() {
+    Shutdown();
+}
+
+void CMainWnd::InitWindow() {
+    DebugLog("InitWindow");
+    // English first, so that the texts read well even without a language list.
+    CResourceManager::Instance().LoadLanguage(QStringLiteral("lang/en_US.xml"));
+    pm_.ReloadText();
+    const QIcon icon(CResourceManager::Instance().ResolvePath(QStringLiteral("common/logo.svg")));
+    setWindowIcon(icon);
+    tray_ = new QSystemTrayIcon(icon, this);
+    tray_->setToolTip(QString::fromUtf8(kProductName));
+    connect(tray_, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason r) { OnTrayActivated(r); });
+    tray_->show();
+}
+
+void CMainWnd::OnWindowInit() {
+    // The program controls the devices' lighting from now on; other programs learn so.
+    if (port_) port_->Broadcast(Message(kLightControlAnnounceMessage, 1, 1));
+    ApplyLanguage(ReadLanguageIndex());
+    ShowLightControl();
+    LayoutScale();
+    hide();  // until the scan's first pass
+    for (int i = 0; i < kWorkerSlots; ++i)
+        workers_[i] = std::make_unique<WorkerThread>("slot " + std::to_string(i));
+    workers_[kScanSlot]->Start([this](Event& stop) { hub_.RunScan(stop, *this); });
+    workers_[kAudioGuardSlot]->Start([this](Event& stop) { AudioGuard(stop); });
+    workers_[kLightSyncSlot]->Start([this](Event& stop) { hub_.RunLightSync(stop); });
+    if (::access(AudioHelperPath().c_str(), X_OK) == 0 &&
+        !(port_ && port_->HasClient(kAudioHelperTitle)) && !LaunchAudioHelper())
+        CMsgWnd::ShowMessage(this, {}, QStringLiteral("message_record_open_failed"), true,
+                             pm_.GetDPI(), 0);
+    SetTimer(kTimerLayoutScale, 100);
+}
+
+// --- Messages ---------------------------------------------------------------------------
+
+void CMainWnd::PostPrivateMessage(int msg, qint64 wParam, qint64 lParam) {
+    QPointer<CMainWnd> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, msg, wParam, lParam] {
+            if (self) self->OnPrivateMessage(msg, wParam, lParam);
+        },
+        Qt::QueuedConnection);
+}
+
+bool CMainWnd::SendPrivateMessage(int msg, qint64 wParam, qint64 lParam, Event& stop) {
+    if (QThread::currentThread() == thread()) {
+        OnPrivateMessage(msg, wParam, lParam);
+        return true;
+    }
+    // The worker waits for the UI thread, or for its stop event: never for a window that is
+    // shutting down and joining it.
+    auto done = std::make_shared<Event>(true, false);
+    QPointer<CMainWnd> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, done, msg, wParam, lParam] {
+            if (self) self->OnPrivateMessage(msg, wParam, lParam);
+            done->Set();
+        },
+        Qt::QueuedConnection);
+    return Event::WaitAny({done.get(), &stop}) == 0;
+}
+
+void CMainWnd::InterfaceArrived(int slot) {
+    SendPrivateMessage(kMsgInterfaceArrived, slot, 0, workers_[kScanSlot]->StopEvent());
+}
+
+void CMainWnd::InterfaceRemoved(int slot) {
+    SendPrivateMessage(kMsgInterfaceRemoved, slot, 0, workers_[kScanSlot]->StopEvent());
+}
+
+void CMainWnd::FirstPassDone() {
+    QPointer<CMainWnd> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self) self->OnRegisteredMessage(Message(kProductMessage, 0, 0));
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainWnd::OnPrivateMessage(int msg, qint64 wParam, qint64 lParam) {
+    if (!awake_) return;  // while the system sleeps nothing is handled
+    switch (msg) {
+        case kMsgApplyLanguage:
+            ApplyLanguage(int(wParam));
+            hub_.LanguageChanged();
+            break;
+        case kMsgInterfaceArrived:
+            hub_.HandleArrival(int(wParam));
+            BringToFront();
+            break;
+        case kMsgInterfaceRemoved:
+            hub_.HandleRemoval(int(wParam));
+            UpdateNoDeviceLink();
+            break;
+        case kMsgOpenSettings:
+            DebugLog("open the settings window: it is not part of this program yet");
+            break;
+        case kMsgClearSettingsMark:
+            if (CControlUI* set = FindControl(QStringLiteral("setbtn")))
+                set->SetAttribute(QStringLiteral("foreimage"), QString());
+            break;
+        case kMsgShowSettingProgress:
+            if (CControlUI* progress = FindControl(QStringLiteral("setting_progress")))
+                progress->SetVisible(true);
+            break;
+        case kMsgEntryVisibility:
+            if (auto* list = FindControl<CContainerUI>(QStringLiteral("device_select_layout")))
+                if (CControlUI* entry = list->GetItemAt(int(wParam)))
+                    entry->SetVisible(lParam != 0);
+            UpdateNoDeviceLink();
+            break;
+        case kMsgInputHook:
+            DebugLogf("input hook %s: it is not part of this program yet",
+                      wParam ? "install" : "remove");
+            break;
+        default:
+            DebugLogf("private message 0x%04X not handled", msg);
+            break;
+    }
+}
+
+void CMainWnd::OnRegisteredMessage(const PortMessage& message) {
+    if (!awake_) return;
+    const std::string& name = message.name;
+    if (name == kProductMessage) {
+        DebugLogf("软件标示 %lld，%llx%llx", static_cast<long long>(message.lParam),
+                  static_cast<unsigned long long>(message.wParam),
+                  static_cast<unsigned long long>(message.lParam));
+        BringToFront();
+    } else if (name == kUpdateProgressMessage) {
+        if (CPopupWnd* settings = popups_[int(Popup::Settings)])
+            settings->OnForwardedMessage(message);
+    } else if (name == kLightControlSwitchMessage) {
+        if (message.wParam == 1) SetLightControl(message.lParam ? 1 : 0);
+    } else if (name == kDeviceReportRequestMessage) {
+        PortMessage report = Message(kCopyDataMessage, ::getpid(), 0);
+        report.hasData = true;
+        report.dwData = kDeviceReportDwData;
+        report.data = BuildDeviceReport(hub_.SupportedDevices());
+        if (!port_ || !port_->SendTo(kDeviceReportTitle, report))
+            DebugLog("device report: no client titled VuroZoze");
+    } else if (name == kCopyDataMessage) {
+        if ((message.dwData == 1 || message.dwData == 2) && !message.data.empty())
+            hub_.FeedAudio(message.dwData, message.data);
+    } else if (std::find_if(std::begin(kGameMessages), std::end(kGameMessages), [&](const char* g) {
+                   return Is(name, g);
+               }) != std::end(kGameMessages)) {
+        OnGameEvent(message.wParam, message.lParam);
+    } else if (std::find_if(std::begin(kHookMessages), std::end(kHookMessages), [&](const char* h) {
+                   return Is(name, h);
+               }) != std::end(kHookMessages)) {
+        if (name == "WM_HOOK_KEY_MSMACRO_MSG") DebugLog("WM_HOOK_KEY_MSMACRO");
+        hub_.HandleHookMessage(name, message.wParam, message.lParam);
+    } else {
+        DebugLogf("message port: \"%s\" is not a message of this program", name.c_str());
+    }
+}
+
+void CMainWnd::OnClientRegistered(const std::string& title) {
+    // The audio helper, newly started or started anew: it gets its start requests.
+    if (title == kAudioHelperTitle) SendAudioRequests({{0, ::getpid()}, {3, 0}, {1, 0}});
+}
+
+void CMainWnd::OnGameEvent(int64_t action, int64_t mode) {
+    if (action >= 0 && action <= 2) hub_.StartGameLighting(int(action), uint32_t(mode));
+    SetTimer(kTimerGameLight, 5000);
+}
+
+void CMainWnd::OnTimer(int id) {
+    if (!awake_) return;
+    switch (id) {
+        case kTimerLayoutScale:
+            KillTimer(id);
+            LayoutScale();
+            update();
+            break;
+        case kTimerTrayMenu:
+            KillTimer(id);
+            PopupMenu(QStringLiteral("menu.xml"), QCursor::pos());
+            break;
+        case kTimerGameLight:
+            KillTimer(id);
+            hub_.EndGameLighting();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMainWnd::Notify(TNotifyUI& msg) {
+    const QString name = msg.sender ? msg.sender->GetName() : QString();
+    if (msg.type != QLatin1String("timer"))
+        DebugLogf("notify %s %s", qPrintable(msg.type), qPrintable(name));
+    if (msg.type == QLatin1String("windowinit")) {
+        OnWindowInit();
+        return;
+    }
+    for (const char* type : kRoutedTypes) {
+        if (msg.type == QLatin1String(type)) {
+            RouteCommand(msg);
+            return;
+        }
+    }
+    // The caption buttons are routed above: the main window hides instead of closing, so the
+    // layer's default caption handling does not apply to it.
+}
+
+CControlUI* CMainWnd::CreateControl(const QString& className) {
+    for (const char* device : kDeviceObjects)
+        if (Is(className, device)) return hub_.CreateDeviceControl(QLatin1String(device));
+    for (const auto& layout : kLayoutControls) {
+        if (!Is(className, layout.element)) continue;
+        CDialogBuilder builder;
+        return builder.Create(QLatin1String(layout.file), this, &pm_);
+    }
+    // The custom classes ("CircleProgress", "KeySetControl", ...) come from the control
+    // factory before the builder asks here; any other name makes no control.
+    return nullptr;
+}
+
+// --- Language, lighting control, look --------------------------------------------------
+
+void CMainWnd::ApplyLanguage(int index) {
+    if (index == languageIndex_) return;
+    const QString family = LanguageFontFamily(index, languageIndex_);
+    if (!family.isEmpty()) {
+        pm_.SetFontFamily(family);
+        for (CPopupWnd* popup : popups_)
+            if (popup) popup->PaintManager().SetFontFamily(family);
+    }
+    languageIndex_ = index;
+    const std::vector<LanguageEntry> list = ReadLanguageList();
+    if (index >= 0 && size_t(index) < list.size()) {
+        const LanguageEntry& entry = list[size_t(index)];
+        auto& resources = CResourceManager::Instance();
+        resources.SetLanguage(QString::fromStdString(entry.name));
+        if (!resources.LoadLanguage(QString::fromStdString(entry.file)))
+            DebugLogf("language file %s cannot be read", entry.file.c_str());
+        resources.ReloadText();
+        if (entry.id >= 0 && WriteLanguageSetting(static_cast<unsigned>(entry.id)))
+            DebugLog("写成功！");
+    }
+    update();
+    for (CPopupWnd* popup : popups_)
+        if (popup) popup->OnMainMessage(kMsgApplyLanguage, 0, 0);
+}
+
+void CMainWnd::SetLightControl(int on) {
+    lightControl_ = on ? 1 : 0;
+    ShowLightControl();
+    if (port_) port_->Broadcast(Message(kLightControlAnnounceMessage, 1, lightControl_));
+    hub_.SetLightControl(lightControl_);
+}
+
+void CMainWnd::ShowLightControl() {
+    CControlUI* control = FindControl(QStringLiteral("control_light_status"));
+    if (!control) return;
+    control->SetResourceText(true);
+    control->SetText(lightControl_ ? QStringLiteral("light_control_on")
+                                   : QStringLiteral("light_control_off"));
+    control->SetAttribute(QStringLiteral("icon"), lightControl_
+                                                      ? QStringLiteral("common/light_on.svg")
+                                                      : QStringLiteral("common/light_off.svg"));
+}
+
+void CMainWnd::ApplySkinChange(bool isColor, const QColor& color, const QString& image) {
+    CControlUI* root = FindControl(QStringLiteral("root"));
+    if (!root) return;
+    root->SetBkImage(isColor ? QString() : image);
+    root->SetBkColor(isColor ? color : QColor());
+}
+
+void CMainWnd::LayoutScale() {
+    QScreen* s = screen();
+    if (!s) return;
+    // A large screen gets the larger layout.
+    const QSize size = s->geometry().size();
+    SetDpiEverywhere(size.width() > 1500 && size.height() > 960 ? 144 : 96);
+    CenterWindow();
+}
+
+void CMainWnd::SetDpiEverywhere(int dpi) {
+    if (!SetDPI(dpi)) DebugLog("MAIN_WND DPI SET ERROR");
+    for (CPopupWnd* popup : popups_)
+        if (popup) popup->SetDPI(dpi);
+}
+
+void CMainWnd::OnScreenChanged() {
+    DebugLog("界面 DPI 发生变化");
+    LayoutScale();
+}
+
+// --- Showing, hiding, activity ----------------------------------------------------------
+
+void CMainWnd::UpdateNoDeviceLink() {
+    CControlUI* noDevice = FindControl(QStringLiteral("No_device_Link"));
+    if (!noDevice) return;
+    bool anyShown = false;
+    if (auto* list = FindControl<CContainerUI>(QStringLiteral("device_select_layout"))) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            CControlUI* entry = list->GetItemAt(i);
+            anyShown |= entry->GetClass() == QLatin1String("DeviceOption") && entry->IsVisible();
+        }
+    }
+    noDevice->SetVisible(!anyShown);
+}
+
+void CMainWnd::BringToFront() {
+    UpdateNoDeviceLink();
+    hub_.SetStatusPaused(false);
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainWnd::HideToTray() {
+    ClosePopups();
+    hide();
+    hub_.SetStatusPaused(true);
+}
+
+void CMainWnd::OnTrayActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (!awake_) return;
+    if (reason == QSystemTrayIcon::Context) {
+        SetTimer(kTimerTrayMenu, 10);
+        return;
+    }
+    if (reason != QSystemTrayIcon::Trigger) return;
+    UpdateNoDeviceLink();
+    if (isVisible() && !isMinimized()) {
+        HideToTray();
+        return;
+    }
+    ClosePopups();
+    LayoutScale();
+    showNormal();
+    raise();
+    activateWindow();
+    hub_.SetStatusPaused(false);
+}
+
+void CMainWnd::SetPopup(Popup which, CPopupWnd* window) {
+    popups_[size_t(which)] = window;
+}
+
+void CMainWnd::ClosePopups() {
+    for (CPopupWnd* popup : popups_)
+        if (popup) popup->Close(0);
+}
+
+void CMainWnd::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange) {
+        windowActive_ = mouseInside_ = isActiveWindow();
+        hub_.SetWindowActive(windowActive_);
+    }
+    WindowImplBase::changeEvent(event);
+}
+
+void CMainWnd::enterEvent(QEnterEvent* event) {
+    DebugLog("鼠标移入");
+    mouseInside_ = true;
+    hub_.SetWindowActive(true);
+    WindowImplBase::enterEvent(event);
+}
+
+void CMainWnd::leaveEvent(QEvent* event) {
+    DebugLog("鼠标移出");
+    mouseInside_ = false;
+    hub_.SetWindowActive(false);
+    WindowImplBase::leaveEvent(event);
+}
+
+void CMainWnd::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+}
+
+void CMainWnd::OnPrepareForSleep(bool sleeping) {
+    awake_ = !sleeping;
+    hub_.SetLightControl(sleeping ? 0 : lightControl_);
+}
+
+// --- Audio helper, shutdown --------------------------------------------------------------
+
+bool CMainWnd::LaunchAudioHelper() {
+    const bool started = QProcess::startDetached(QString::fromStdString(AudioHelperPath()), {});
+    DebugLogf("audio helper %s", started ? "started" : "could not be started");
+    return started;
+}
+
+void CMainWnd::AudioGuard(Event& stop) {
+    const std::string helper = AudioHelperPath();
+    uint32_t lastLaunch = TickCount();
+    while (!stop.Wait(1000)) {
+        if (!port_ || ::access(helper.c_str(), X_OK) != 0) continue;  // not installed
+        if (port_->HasClient(kAudioHelperTitle)) continue;            // running
+        // A helper just started needs a moment to connect; its start requests go out when it
+        // registers.
+        if (TickCount() - lastLaunch < 5000) continue;
+        LaunchAudioHelper();
+        lastLaunch = TickCount();
+    }
+    DebugLog("AudioDaemonThreadPrc stop");
+}
+
+void CMainWnd::SendAudioRequests(std::initializer_list<std::pair<int64_t, int64_t>> requests) {
+    if (!port_ || !port_->HasClient(kAudioHelperTitle)) return;
+    for (const auto& [w, l] : requests)
+        port_->SendTo(kAudioHelperTitle, Message(kAudioRequestMessage, w, l));
+}
+
+bool CMainWnd::IsWorkerRunning(int slot) const {
+    return slot >= 0 && slot < kWorkerSlots && workers_[size_t(slot)] &&
+           workers_[size_t(slot)]->Running();
+}
+
+void CMainWnd::Shutdown() {
+    if (shutDown_) return;
+    shutDown_ = true;
+    DebugLog("退出测试");
+    hide();
+    for (auto& worker : workers_)
+        if (worker) worker->RequestStop();
+    for (int slot : {kScanSlot, kAudioGuardSlot, kLightSyncSlot}) {
+        if (!workers_[size_t(slot)]) continue;
+        const bool ended = workers_[size_t(slot)]->Stop(1000);
+        DebugLog(ended ? "所有对象处于激发状态\n" : "所有对象处于非激发状态，超时\n");
+    }
+    SendAudioRequests({{2, 0}, {4, 0}, {5, 0}});
+    if (tray_) tray_->hide();
+}
+
+void CMainWnd::closeEvent(QCloseEvent* event) {
+    Shutdown();
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace tavro

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <array>
+#include <memory>
+
+#include "core/ipc/PortMessage.h"
+#include "core/platform/WorkerThread.h"
+#include "gui/app/DeviceHub.h"
+#include "gui/app/PopupWnd.h"
+
+namespace tavro {
+
+class MessagePort;
+
+// The program's main window and the owner of its run-time state: the device hub, the worker
+// slots, the popup windows, the tray icon, the language and the lighting-control switch. It is
+// hidden until the scan's first pass, and hides to the tray instead of closing.
+class CMainWnd : public WindowImplBase, private IDeviceHub::Listener {
+  public:
+    enum class Popup { Settings, About, ColorPicker, Music };
+    static constexpr int kWorkerSlots = 20;
+    static constexpr int kScanSlot = 0, kAudioGuardSlot = 1, kLightSyncSlot = 8;
+
+    CMainWnd(IDeviceHub& hub, MessagePort* port);
+    ~CMainWnd() override;
+    QString GetSkinFile() const override { return QStringLiteral("XML_MAIN"); }
+    QString GetWindowClassName() const override { return QStringLiteral("MainWnd"); }
+
+    // Private messages (AppMessages.h), from any thread. Send returns once the UI thread
+    // handled the message, or false as soon as `stop` is set.
+    void PostPrivateMessage(int msg, qint64 wParam = 0, qint64 lParam = 0);
+    bool SendPrivateMessage(int msg, qint64 wParam, qint64 lParam, Event& stop);
+    // A registered message: from the message port, or the program's own product message.
+    void OnRegisteredMessage(const PortMessage& message);
+    // A client of the message port named itself.
+    void OnClientRegistered(const std::string& title);
+
+    // Applies language index n of "Language.config" (nothing when it is the current one) and
+    // stores its id as the "LANGUAGE" setting.
+    void ApplyLanguage(int index);
+    int GetLanguageIndex() const { return languageIndex_; }
+    // Lighting control on or off: the devices, the switch's label, and an announcement to
+    // every client of the port.
+    void SetLightControl(int on);
+    int GetLightControl() const { return lightControl_; }
+    // logind's PrepareForSleep: while asleep the devices' lighting is released and messages
+    // are not handled.
+    void OnPrepareForSleep(bool sleeping);
+    bool IsAwake() const { return awake_; }
+    void BringToFront();
+    void HideToTray();
+    // The background chosen in the skin window.
+    void ApplySkinChange(bool isColor, const QColor& color, const QString& image);
+    // Popup windows register themselves while they are open (null when closed).
+    void SetPopup(Popup which, CPopupWnd* window);
+    void ClosePopups();
+    // Stops every worker within its bound, sends the audio helper its stop requests and
+    // removes the tray icon. Runs once; closing the window runs it and ends the program.
+    void Shutdown();
+    bool IsWorkerRunning(int slot) const;
+    IDeviceHub& Hub() { return hub_; }
+
+  protected:
+    void InitWindow() override;
+    void Notify(TNotifyUI& msg) override;
+    CControlUI* CreateControl(const QString& className) override;
+    void OnTimer(int id) override;
+    void OnMenuCommand(const MenuCommand& command) override;
+    void OnScreenChanged() override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    // IDeviceHub::Listener, on the scan thread.
+    void InterfaceArrived(int slot) override;
+    void InterfaceRemoved(int slot) override;
+    void FirstPassDone() override;
+
+    void OnWindowInit();
+    void OnPrivateMessage(int msg, qint64 wParam, qint64 lParam);
+    // The routing of the pages' notifications (CommandRouting.cpp).
+    void RouteCommand(TNotifyUI& msg);
+    void LayoutScale();
+    void SetDpiEverywhere(int dpi);
+    void UpdateNoDeviceLink();
+    void ShowLightControl();
+    void OnGameEvent(int64_t action, int64_t mode);
+    void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    // The audio helper: kept running on slot 1 when it is installed beside the program.
+    void AudioGuard(Event& stop);
+    bool LaunchAudioHelper();
+    void SendAudioRequests(std::initializer_list<std::pair<int64_t, int64_t>> requests);
+
+    IDeviceHub& hub_;
+    MessagePort* port_;
+    std::array<std::unique_ptr<WorkerThread>, kWorkerSlots> workers_;
+    std::array<QPointer<CPopupWnd>, 4> popups_;
+    QSystemTrayIcon* tray_ = nullptr;
+    int languageIndex_ = -1;
+    int lightControl_ = 1;
+    bool windowActive_ = false;
+    bool mouseInside_ = false;
+    bool awake_ = true;
+    bool shutDown_ = false;
+};
+
+}  // namespace tavro

@@ -1,0 +1,130 @@
+#include "gui/app/MessagePort.h"
+
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QLocalSocket>
+#include <QPointer>
+#include <csignal>
+
+#include "core/platform/Diagnostics.h"
+
+namespace tavro {
+
+MessagePort::MessagePort(QObject* parent) : QObject(parent) {
+    server_.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server_, &QLocalServer::newConnection, this, [this] { Accept(); });
+}
+
+MessagePort::~MessagePort() {
+    Close();
+}
+
+bool MessagePort::Listen(const QString& path, QString* error) {
+    // Writing to a client that has just gone must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+    QLocalServer::removeServer(path);
+    if (!server_.listen(path)) {
+        if (error) *error = server_.errorString();
+        return false;
+    }
+    // Qt makes the socket 0700; nobody needs to execute it.
+    ::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR);
+    return true;
+}
+
+void MessagePort::SetHandlers(MessageHandler onMessage, RegisterHandler onRegister) {
+    onMessage_ = std::move(onMessage);
+    onRegister_ = std::move(onRegister);
+}
+
+void MessagePort::Accept() {
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        clients_[socket];
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Drop(socket); });
+    }
+}
+
+void MessagePort::Read(QLocalSocket* socket) {
+    auto it = clients_.find(socket);
+    if (it == clients_.end()) return;
+    it->second.decoder.Feed(socket->readAll().toStdString());
+    QPointer<QLocalSocket> alive(socket);
+    PortMessage message;
+    while (alive) {
+        it = clients_.find(socket);
+        if (it == clients_.end()) return;
+        const FrameDecoder::Result r = it->second.decoder.Next(&message);
+        if (r == FrameDecoder::Result::kNeedMore) return;
+        if (r == FrameDecoder::Result::kError) {
+            DebugLogf("message port: dropping a client: %s", it->second.decoder.Error().c_str());
+            socket->abort();
+            return;
+        }
+        if (message.name == kRegisterMessage) {
+            SetTitle(it->second, message.data);
+            if (onRegister_) onRegister_(message.data);
+        } else if (onMessage_) {
+            onMessage_(message, it->second.title);
+        }
+    }
+}
+
+void MessagePort::Drop(QLocalSocket* socket) {
+    auto it = clients_.find(socket);
+    if (it == clients_.end()) return;
+    SetTitle(it->second, {});
+    clients_.erase(it);
+    socket->deleteLater();
+}
+
+void MessagePort::SetTitle(Client& client, const std::string& title) {
+    std::lock_guard lock(titlesMutex_);
+    if (!client.title.empty()) titles_.erase(titles_.find(client.title));
+    client.title = title;
+    if (!title.empty()) titles_.insert(title);
+}
+
+void MessagePort::Broadcast(const PortMessage& message) {
+    Write(message, nullptr);
+}
+
+bool MessagePort::SendTo(const std::string& title, const PortMessage& message) {
+    return Write(message, &title) > 0;
+}
+
+int MessagePort::Write(const PortMessage& message, const std::string* title) {
+    const QByteArray frame = QByteArray::fromStdString(EncodeFrame(message));
+    // A write may find a client gone, which drops it from the list: walk a copy.
+    QList<QPointer<QLocalSocket>> targets;
+    for (auto& [socket, client] : clients_)
+        if (!title || client.title == *title) targets.append(socket);
+    for (const QPointer<QLocalSocket>& socket : targets) {
+        if (!socket) continue;
+        socket->write(frame);
+        if (socket) socket->flush();
+    }
+    return int(targets.size());
+}
+
+bool MessagePort::HasClient(const std::string& title) const {
+    std::lock_guard lock(titlesMutex_);
+    return titles_.count(title) > 0;
+}
+
+void MessagePort::Close() {
+    for (auto& [socket, client] : clients_) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    clients_.clear();
+    {
+        std::lock_guard lock(titlesMutex_);
+        titles_.clear();
+    }
+    server_.close();
+}
+
+}  // namespace tavro

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "core/ipc/PortMessage.h"
+
+class QLocalSocket;
+
+namespace tavro {
+
+// The program's end of the message port: a local socket, readable and writable only by its
+// user, that other programs (a second start, tavroctl, the audio helper, game integrations)
+// connect to. Their messages go to the message handler; the program broadcasts to every
+// client or sends to one client by the title it registered.
+class MessagePort : public QObject {
+  public:
+    using MessageHandler = std::function<void(const PortMessage& message, const std::string& from)>;
+    using RegisterHandler = std::function<void(const std::string& title)>;
+
+    explicit MessagePort(QObject* parent = nullptr);
+    ~MessagePort() override;
+
+    // Listens at `path` with mode 0600. The caller holds the single-instance lock, so a socket
+    // already there is a leftover of a crash and is replaced.
+    bool Listen(const QString& path, QString* error);
+    void SetHandlers(MessageHandler onMessage, RegisterHandler onRegister);
+    void Broadcast(const PortMessage& message);
+    // False when no client registered under that title.
+    bool SendTo(const std::string& title, const PortMessage& message);
+    // Whether a client of that title is connected; from any thread.
+    bool HasClient(const std::string& title) const;
+    void Close();
+
+  private:
+    struct Client {
+        FrameDecoder decoder;
+        std::string title;
+    };
+    void Accept();
+    void Read(QLocalSocket* socket);
+    void Drop(QLocalSocket* socket);
+    void SetTitle(Client& client, const std::string& title);
+    // To every client, or to those of one title; returns how many there were.
+    int Write(const PortMessage& message, const std::string* title);
+
+    QLocalServer server_;
+    std::map<QLocalSocket*, Client> clients_;
+    MessageHandler onMessage_;
+    RegisterHandler onRegister_;
+    mutable std::mutex titlesMutex_;
+    std::multiset<std::string> titles_;
+};
+
+}  // namespace tavro

@@ -1,0 +1,150 @@
+#include "gui/app/Program.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QFontDatabase>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+
+#include "core/ipc/PortClient.h"
+#include "core/platform/Diagnostics.h"
+#include "core/platform/Folders.h"
+#include "gui/app/CustomControls.h"
+#include "gui/app/MainWnd.h"
+#include "gui/app/MessagePort.h"
+#include "gui/app/PowerEvents.h"
+#include "gui/app/SingleInstance.h"
+#include "gui/ui/Resources.h"
+#include "gui/ui/Theme.h"
+
+namespace tavro {
+
+namespace {
+
+// The private fonts beside the program; a missing one is skipped.
+constexpr const char* kFonts[] = {"Simplified_Chinese.ttf", "Stroud-Regular.otf",
+                                  "NotoSansThai-Regular.ttf", "NotoSansCJKtc-Regular.otf"};
+
+// SIGTERM and SIGINT close the main window like its tray menu's "exit" does.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    (void)!::write(signalPipe[1], &byte, 1);
+}
+
+// Qt's remarks are diagnostics like ours; only a fatal error (no display, say) is told.
+void RouteQtMessages() {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        DebugLog(text.toStdString());
+        if (type == QtFatalMsg) std::fprintf(stderr, "tavro-qlx40: %s\n", qPrintable(text));
+    });
+}
+
+std::unique_ptr<IDeviceHub> MakeDeviceHub(bool simulate, const QString& simState) {
+    // The device hub of the device models plugs in here (real devices, or virtual ones with
+    // --simulate and --sim-state).
+    if (simulate || !simState.isEmpty())
+        DebugLog("virtual devices come with the device hub; running without devices");
+    return std::make_unique<NoDeviceHub>();
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser options;
+    options.setApplicationDescription(QStringLiteral("TAVRO QLX40 Driver"));
+    const QCommandLineOption help = options.addHelpOption();
+    const QCommandLineOption simulate(QStringLiteral("simulate"),
+                                      QStringLiteral("Work with virtual devices."));
+    const QCommandLineOption simState(QStringLiteral("sim-state"),
+                                      QStringLiteral("Keep the virtual devices' memory in DIR."),
+                                      QStringLiteral("DIR"));
+    options.addOption(simulate);
+    options.addOption(simState);
+    if (!options.parse(arguments)) {
+        std::fprintf(stderr, "tavro-qlx40: %s\n", qPrintable(options.errorText()));
+        return 2;
+    }
+    if (options.isSet(help)) {
+        std::fputs(qPrintable(options.helpText()), stdout);
+        return 0;
+    }
+
+    RouteQtMessages();
+    SingleInstance instance;
+    if (!instance.IsFirst()) {
+        NotifyFirstInstance(3000);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("tavro-qlx40"));
+    app.setQuitOnLastWindowClosed(false);  // the window hides to the tray; "exit" ends us
+    ApplyTheme(app);
+
+    std::vector<int> fonts;
+    for (const char* font : kFonts) {
+        const int id = QFontDatabase::addApplicationFont(QString::fromStdString(FontDir() + font));
+        if (id >= 0) fonts.push_back(id);
+    }
+
+    auto& resources = CResourceManager::Instance();
+    resources.SetResourcePath(QString::fromStdString(SkinDir()));
+    resources.LoadResource(QStringLiteral("res.xml"));
+    RegisterCustomControls();
+
+    MessagePort port;
+    QString portError;
+    if (!port.Listen(QString::fromStdString(MessagePortPath()), &portError))
+        DebugLogf("message port: %s", qPrintable(portError));
+
+    std::unique_ptr<IDeviceHub> hub =
+        MakeDeviceHub(options.isSet(simulate), options.value(simState));
+    int result = 0;
+    {
+        CMainWnd wnd(*hub, &port);
+        if (!wnd.Create()) {
+            std::fprintf(stderr, "tavro-qlx40: the skin cannot be built:\n%s\n",
+                         qPrintable(wnd.BuildErrors().join('\n')));
+            return 1;
+        }
+        port.SetHandlers(
+            [&wnd](const PortMessage& m, const std::string&) { wnd.OnRegisteredMessage(m); },
+            [&wnd](const std::string& title) { wnd.OnClientRegistered(title); });
+        PowerEvents power([&wnd](bool sleeping) { wnd.OnPrepareForSleep(sleeping); });
+
+        std::unique_ptr<QSocketNotifier> stopSignals;
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {
+            stopSignals = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+            QObject::connect(stopSignals.get(), &QSocketNotifier::activated, &wnd, [&wnd] {
+                char byte;
+                (void)!::read(signalPipe[0], &byte, 1);
+                wnd.close();
+            });
+            std::signal(SIGTERM, OnSignal);
+            std::signal(SIGINT, OnSignal);
+        }
+
+        wnd.resize(800, 572);
+        wnd.CenterWindow();  // shown by the scan's first pass
+        result = app.exec();
+        port.Close();
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+    }
+    hub.reset();
+    resources.Release();
+    for (auto it = fonts.rbegin(); it != fonts.rend(); ++it)
+        QFontDatabase::removeApplicationFont(*it);
+    return result;
+}
+
+}  // namespace tavro

@@ -1,0 +1,150 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QTest>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "core/ipc/PortClient.h"
+#include "core/platform/Event.h"
+#include "core/platform/Folders.h"
+#include "gui/app/CustomControls.h"
+#include "gui/app/MainWnd.h"
+#include "gui/app/MessagePort.h"
+#include "gui/ui/Controls.h"
+#include "gui/ui/Resources.h"
+#include "test_support/TempDir.h"
+
+namespace tavro::test {
+
+// A device hub that records what the main window asks of the devices. Its scan reports the
+// first pass at once and then waits for its stop event, as a scan finding nothing does.
+class RecordingHub : public IDeviceHub {
+  public:
+    void RunScan(Event& stop, Listener& listener) override {
+        listener.FirstPassDone();
+        stop.Wait();
+        scanReturned = true;
+    }
+    void RunLightSync(Event& stop) override {
+        stop.Wait();
+        syncReturned = true;
+    }
+    void HandleArrival(int slot) override { arrivals.push_back(slot); }
+    void HandleRemoval(int slot) override { removals.push_back(slot); }
+    CControlUI* CreateDeviceControl(const QString&) override { return nullptr; }
+    void SetStatusPaused(bool paused) override { pauses.push_back(paused); }
+    void SetLightControl(int on) override { lightControl.push_back(on); }
+    void SetWindowActive(bool) override {}
+    void LanguageChanged() override { ++languageChanges; }
+    void StartGameLighting(int action, uint32_t mode) override { games.push_back({action, mode}); }
+    void EndGameLighting() override { ++gameEnds; }
+    void FeedAudio(uint64_t dwData, const std::string& data) override {
+        audio.push_back({dwData, data});
+    }
+    void HandleHookMessage(const std::string& name, int64_t, int64_t) override {
+        hooks.push_back(name);
+    }
+    std::vector<SupportedDevice> SupportedDevices() const override {
+        return NoDeviceHub().SupportedDevices();
+    }
+
+    std::atomic<bool> scanReturned{false}, syncReturned{false};
+    std::vector<int> arrivals, removals, lightControl;
+    std::vector<bool> pauses;
+    std::vector<std::pair<int, uint32_t>> games;
+    std::vector<std::pair<uint64_t, std::string>> audio;
+    std::vector<std::string> hooks;
+    int gameEnds = 0, languageChanges = 0;
+};
+
+// A private runtime, settings and data folder, and a resource folder with the program's skin
+// and a language list (Chinese first, English second, as shipped).
+class ShellEnvironment {
+  public:
+    ShellEnvironment()
+        : run_("XDG_RUNTIME_DIR", dir_.Path() + "run"),
+          config_("XDG_CONFIG_HOME", dir_.Path() + "config"),
+          data_("XDG_DATA_HOME", dir_.Path() + "data") {
+        ::mkdir((dir_.Path() + "run").c_str(), 0700);
+        const std::string res = dir_.Path() + "res/";
+        std::filesystem::create_directories(res + "DefaultData");
+        std::filesystem::create_symlink(TAVRO_SOURCE_DIR "/resources/skin", res + "skin");
+        WriteLanguageList(R"({"Language": [
+            {"Language_ID": 2052, "Language_file": "lang/zh_CN.xml", "Language_name": "zh_CN",
+             "Language_text": "简体中文"},
+            {"Language_ID": 520, "Language_file": "lang/en_US.xml", "Language_name": "en_US",
+             "Language_text": "English"}]})");
+        SetResourceDirOverride(res);
+    }
+    ~ShellEnvironment() { SetResourceDirOverride(""); }
+    void WriteLanguageList(const std::string& json) {
+        std::ofstream(dir_.Path() + "res/DefaultData/Language.config") << json;
+    }
+    void RemoveLanguageList() {
+        std::filesystem::remove(dir_.Path() + "res/DefaultData/Language.config");
+    }
+    const std::string& Path() const { return dir_.Path(); }
+
+  private:
+    TempDir dir_;
+    ScopedEnv run_, config_, data_;
+};
+
+// The main window as the program sets it up, with its message port, on a recording hub.
+class Shell : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        auto& resources = CResourceManager::Instance();
+        resources.Release();
+        resources.SetResourcePath(QString::fromStdString(SkinDir()));
+        QStringList errors;
+        ASSERT_TRUE(resources.LoadResource(QStringLiteral("res.xml"), &errors));
+        ASSERT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+        RegisterCustomControls();
+        QString error;
+        ASSERT_TRUE(port.Listen(QString::fromStdString(MessagePortPath()), &error))
+            << error.toStdString();
+        wnd = std::make_unique<CMainWnd>(hub, &port);
+        ASSERT_TRUE(wnd->Create());
+        ASSERT_TRUE(wnd->BuildErrors().isEmpty()) << wnd->BuildErrors().join('\n').toStdString();
+        port.SetHandlers(
+            [this](const PortMessage& m, const std::string&) {
+                received.push_back(m);
+                wnd->OnRegisteredMessage(m);
+            },
+            [this](const std::string& title) { wnd->OnClientRegistered(title); });
+        // "windowinit", then the scan's first pass, which shows the window.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->isVisible(); }, 5000));
+    }
+    void TearDown() override {
+        wnd.reset();
+        port.Close();
+        CControlFactory::GetInstance().Clear();
+        CResourceManager::Instance().Release();
+    }
+    // Lets the window handle what clients sent until `done` holds.
+    static bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+    CControlUI* Find(const char* name) { return wnd->FindControl(QLatin1String(name)); }
+
+    ShellEnvironment env;
+    RecordingHub hub;
+    MessagePort port;
+    std::unique_ptr<CMainWnd> wnd;
+    std::vector<PortMessage> received;
+};
+
+inline PortMessage Message(const char* name, int64_t w, int64_t l) {
+    PortMessage m;
+    m.name = name;
+    m.wParam = w;
+    m.lParam = l;
+    return m;
+}
+
+}  // namespace tavro::test

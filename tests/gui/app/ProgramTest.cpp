@@ -1,0 +1,111 @@
+// The real program, started as a process: single instance, the message port, the end.
+
+#include <QProcess>
+#include <fstream>
+#include <sstream>
+
+#include "gui/app/AppTestSupport.h"
+
+using namespace tavro;
+using namespace tavro::test;
+
+namespace {
+
+const QString kProgram = QStringLiteral(TAVRO_RUNTIME_DIR "/tavro-qlx40");
+
+// A start of the program in the test's environment, offscreen, logging to a file.
+class ProgramRun {
+  public:
+    ProgramRun(const ShellEnvironment& env, QStringList args, const std::string& log) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("TAVRO_DEBUG"), QString::fromStdString(env.Path() + log));
+        // The program finds its skin beside itself; its settings and port go to the test's
+        // folders.
+        process_.setProcessEnvironment(e);
+        process_.start(kProgram, args);
+    }
+    ~ProgramRun() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(5000);
+        }
+    }
+    bool Started() { return process_.waitForStarted(5000); }
+    // Waits for the end (the test's event loop keeps running meanwhile).
+    bool Ended(int ms = 10000) {
+        return QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, ms);
+    }
+    void Terminate() { process_.terminate(); }
+    int ExitCode() const { return process_.exitCode(); }
+    QProcess::ExitStatus ExitStatus() const { return process_.exitStatus(); }
+    bool Running() const { return process_.state() == QProcess::Running; }
+
+  private:
+    QProcess process_;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool WaitForPort() {
+    return QTest::qWaitFor([] { return std::filesystem::exists(MessagePortPath()); }, 10000);
+}
+
+}  // namespace
+
+TEST(Program, SecondStartHandsOverToTheRunningOneAndEndsWithZero) {
+    ShellEnvironment env;
+    ProgramRun first(env, {QStringLiteral("--simulate")}, "first.log");
+    ASSERT_TRUE(first.Started());
+    ASSERT_TRUE(WaitForPort());
+    // The port is the user's only.
+    struct stat st {};
+    ASSERT_EQ(::stat(MessagePortPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ProgramRun second(env, {}, "second.log");
+    ASSERT_TRUE(second.Started());
+    ASSERT_TRUE(second.Ended());
+    EXPECT_EQ(second.ExitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.ExitCode(), 0);
+    EXPECT_TRUE(first.Running());
+    // The running program received the product message with lParam 1.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return ReadAll(env.Path() + "first.log").find("软件标示 1，") != std::string::npos; },
+        5000));
+    EXPECT_EQ(ReadAll(env.Path() + "second.log").find("InitWindow"), std::string::npos);
+
+    // It answers on its port: a lighting-control switch is announced to every client.
+    MessagePortClient listener;
+    ASSERT_TRUE(listener.Connect());
+    std::string error;
+    ASSERT_TRUE(SendToProgram(Message(kLightControlSwitchMessage, 1, 0), &error)) << error;
+    PortMessage m;
+    ASSERT_EQ(listener.Receive(&m, 5000), 1);
+    EXPECT_EQ(m.name, kLightControlAnnounceMessage);
+    EXPECT_EQ(m.lParam, 0);
+
+    // Told to end, it stops its workers and ends with 0; the port goes with it.
+    first.Terminate();
+    ASSERT_TRUE(first.Ended());
+    EXPECT_EQ(first.ExitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.ExitCode(), 0);
+    EXPECT_FALSE(std::filesystem::exists(MessagePortPath()));
+    const std::string log = ReadAll(env.Path() + "first.log");
+    EXPECT_NE(log.find("AudioDaemonThreadPrc stop"), std::string::npos);
+    EXPECT_EQ(log.find("超时"), std::string::npos);  // no worker missed its bound
+}
+
+TEST(Program, RefusesUnknownOptions) {
+    ShellEnvironment env;
+    ProgramRun run(env, {QStringLiteral("--no-such-option")}, "bad.log");
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(run.Ended());
+    EXPECT_EQ(run.ExitCode(), 2);
+    EXPECT_FALSE(std::filesystem::exists(MessagePortPath()));
+}

@@ -1,0 +1,101 @@
+// The program's own skin: every file builds cleanly, and both languages have a text for every
+// text id the skin and the shell show.
+
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QXmlStreamReader>
+#include <set>
+
+#include "gui/app/AppTestSupport.h"
+#include "gui/ui/DialogBuilder.h"
+#include "gui/ui/Menu.h"
+
+using namespace tavro;
+using namespace tavro::test;
+
+namespace {
+
+const QString kSkin = QStringLiteral(TAVRO_SOURCE_DIR "/resources/skin/");
+
+// Text ids of elements marked as resource text, in one skin file.
+std::set<std::string> TextIds(const QString& file) {
+    std::set<std::string> ids;
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    QXmlStreamReader xml(&f);
+    while (xml.readNext() != QXmlStreamReader::EndDocument && !xml.hasError()) {
+        if (!xml.isStartElement()) continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        if (a.value(QLatin1String("resourcetext")) != QLatin1String("true")) continue;
+        for (const char* name : {"text", "tooltip", "prompttext"})
+            if (a.hasAttribute(QLatin1String(name)))
+                ids.insert(a.value(QLatin1String(name)).toString().toStdString());
+    }
+    EXPECT_FALSE(xml.hasError()) << file.toStdString() << ": " << xml.errorString().toStdString();
+    return ids;
+}
+
+std::map<std::string, std::string> Texts(const QString& file) {
+    std::map<std::string, std::string> texts;
+    QFile f(file);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
+    QXmlStreamReader xml(&f);
+    xml.readNextStartElement();
+    while (xml.readNextStartElement()) {
+        const std::string id = xml.attributes().value(QLatin1String("id")).toString().toStdString();
+        texts[id] = xml.readElementText().toStdString();
+    }
+    EXPECT_FALSE(xml.hasError()) << file.toStdString();
+    return texts;
+}
+
+}  // namespace
+
+TEST(SkinFiles, BuildWithoutAnyReport) {
+    auto& resources = CResourceManager::Instance();
+    resources.Release();
+    resources.SetResourcePath(kSkin);
+    QStringList errors;
+    ASSERT_TRUE(resources.LoadResource(QStringLiteral("res.xml"), &errors));
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    RegisterCustomControls();
+    for (const char* skin : {"XML_MAIN", "XML_MSG"}) {
+        CPaintManagerUI pm;
+        CDialogBuilder builder;
+        std::unique_ptr<CControlUI> root(builder.Create(QLatin1String(skin), nullptr, &pm));
+        EXPECT_NE(root, nullptr) << skin;
+        EXPECT_TRUE(builder.Errors().isEmpty()) << builder.Errors().join('\n').toStdString();
+    }
+    std::unique_ptr<QMenu> menu(BuildMenu(QStringLiteral("menu.xml"), nullptr, {}, &errors));
+    EXPECT_NE(menu, nullptr);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    CControlFactory::GetInstance().Clear();
+    resources.Release();
+}
+
+TEST(SkinFiles, BothLanguagesHaveEveryTextId) {
+    std::set<std::string> used = {
+        // Shown by the shell itself.
+        "light_control_on", "light_control_off", "message_record_open_failed"};
+    for (const QString& file : QDir(kSkin).entryList({QStringLiteral("*.xml")}, QDir::Files))
+        for (const std::string& id : TextIds(kSkin + file))
+            used.insert(id);
+    ASSERT_GT(used.size(), 10u);
+    const auto english = Texts(kSkin + QStringLiteral("lang/en_US.xml"));
+    const auto chinese = Texts(kSkin + QStringLiteral("lang/zh_CN.xml"));
+    for (const std::string& id : used) {
+        EXPECT_TRUE(english.count(id)) << "en_US lacks " << id;
+        EXPECT_TRUE(chinese.count(id)) << "zh_CN lacks " << id;
+    }
+    std::set<std::string> en, zh;
+    for (const auto& [id, text] : english) {
+        en.insert(id);
+        if (id != "message_text") {
+            EXPECT_FALSE(text.empty()) << id;
+        }
+    }
+    for (const auto& [id, text] : chinese)
+        zh.insert(id);
+    EXPECT_EQ(en, zh);
+}
