@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "core/keys/KeyTables.h"
 #include "core/platform/Folders.h"
 #include "core/profiles/DefaultData.h"
 #include "core/profiles/JsonFile.h"
@@ -14,25 +15,6 @@ using namespace tavro;
 // The shipped default documents, checked against what the program reads from them.
 
 namespace {
-
-// The keyboard's default code of each key position (positions 126-169 hold 20 00 00).
-constexpr uint32_t kKeyboardDefaults[126] = {
-    0x200029, 0x20003A, 0x20003B, 0x20003C, 0x20003D, 0x20003E, 0x20003F, 0x200040, 0x200041,
-    0x200042, 0x200043, 0x200044, 0x200045, 0x200046, 0x200047, 0x200048, 0xA01B00, 0x309201,
-    0x30E200, 0x30EA00, 0x30E900, 0x200035, 0x20001E, 0x20001F, 0x200020, 0x200021, 0x200022,
-    0x200023, 0x200024, 0x200025, 0x200026, 0x200027, 0x20002D, 0x20002E, 0x20002A, 0x200049,
-    0x20004A, 0x20004B, 0x200053, 0x200054, 0x200055, 0x200056, 0x20002B, 0x200014, 0x20001A,
-    0x200008, 0x200015, 0x200017, 0x20001C, 0x200018, 0x20000C, 0x200012, 0x200013, 0x20002F,
-    0x200030, 0x200031, 0x20004C, 0x20004D, 0x20004E, 0x20005F, 0x200060, 0x200061, 0x200032,
-    0x200039, 0x200004, 0x200016, 0x200007, 0x200009, 0x20000A, 0x20000B, 0x20000D, 0x20000E,
-    0x20000F, 0x200033, 0x200034, 0x200028, 0x20005C, 0x20005D, 0x20005E, 0x20008A, 0x20008B,
-    0x200090, 0x200091, 0x200088, 0x200200, 0x20001D, 0x20001B, 0x200006, 0x200019, 0x200005,
-    0x200011, 0x200010, 0x200036, 0x200037, 0x200038, 0x202000, 0x200052, 0x200059, 0x20005A,
-    0x20005B, 0x200087, 0x200089, 0x200064, 0x200085, 0x200000, 0x200100, 0x200800, 0x200400,
-    0x20002C, 0x204000, 0xA00100, 0x200065, 0x201000, 0x200050, 0x200051, 0x20004F, 0x200062,
-    0x200063, 0x200058, 0x200057, 0xD0A201, 0xD0A202, 0xD0A203, 0xD0A204, 0xD0A205, 0x208000};
-constexpr uint32_t kMouseDefaults[11] = {0x100100, 0x100200, 0x100400, 0x101000, 0x100800, 0x130100,
-                                         0x130200, 0x130300, 0xA01B00, 0x169001, 0x147802};
 
 struct Kind {
     const char* file;
@@ -111,10 +93,9 @@ TEST(DefaultData, KeyboardDocument) {
     CKeyboardProfiledata doc;
     doc.LoadDocument(DefaultDataDir() + "keyboard.Json");
     const auto keys = doc.GetKeyList();
-    ASSERT_EQ(keys.size(), 170u);
+    ASSERT_EQ(keys.size(), static_cast<size_t>(kKeyboardKeyCount));
     for (size_t k = 0; k < keys.size(); ++k) {
-        const uint32_t expected = k < 126 ? kKeyboardDefaults[k] : 0x200000;
-        EXPECT_EQ(keys[k].DefaultCode(), expected) << k;
+        EXPECT_EQ(keys[k].DefaultCode(), DefaultKeyCodes[k].Value()) << k;
         EXPECT_TRUE(keys[k].IsDefault()) << k;
     }
     const auto words = doc.GetSystemStages();
@@ -136,9 +117,9 @@ TEST(DefaultData, MouseDocument) {
     CMouseProfiledata doc;
     doc.LoadDocument(DefaultDataDir() + "mouse.Json");
     const auto keys = doc.GetKeyList();
-    ASSERT_EQ(keys.size(), 11u);
+    ASSERT_EQ(keys.size(), static_cast<size_t>(kMouseKeyCount));
     for (size_t k = 0; k < keys.size(); ++k) {
-        EXPECT_EQ(keys[k].DefaultCode(), kMouseDefaults[k]) << k;
+        EXPECT_EQ(keys[k].DefaultCode(), MouseKeyCodes[k].Value()) << k;
         EXPECT_TRUE(keys[k].IsDefault());
     }
     const auto stages = doc.GetDpiStages();
