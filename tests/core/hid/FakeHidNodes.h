@@ -36,10 +36,12 @@ class FakeHidNodes {
     void Unplug(const std::string& name) {
         std::lock_guard lock(mutex_);
         std::erase_if(nodes_, [&](const HidNode& n) { return n.name == name; });
-        for (int fd : ends_[name]) {
-            ::shutdown(fd, SHUT_RDWR);  // reaches the program even while a thread polls fd
-            ::close(fd);
-        }
+        // A hang-up reaches the program at once; the descriptors are closed with the table, as
+        // a test's device thread may still be reading them.
+        for (int fd : ends_[name])
+            ::shutdown(fd, SHUT_RDWR);
+        auto& retired = ends_[name + "#unplugged"];
+        retired.insert(retired.end(), ends_[name].begin(), ends_[name].end());
         ends_[name].clear();
     }
 
