@@ -131,27 +131,27 @@ void HidInterface::EndTransfer(int direction, int result) {
     idle_.notify_all();
 }
 
-int HidInterface::Read(uint8_t* buffer, size_t length, uint32_t* transferred, int timeoutMs) {
+template <typename Io>
+int HidInterface::Transfer(int direction, uint32_t* transferred, Io io) {
     if (transferred) *transferred = 0;
-    std::shared_ptr<HidHandle> handle = BeginTransfer(kRead);
+    std::shared_ptr<HidHandle> handle = BeginTransfer(direction);
     if (!handle) return 0;
-    const int result = handle->Read(buffer, length, timeoutMs);
-    handle.reset();
+    const int result = io(*handle);
+    handle.reset();  // Close may be waiting to release the last reference
     if (result > 0 && transferred) *transferred = static_cast<uint32_t>(result);
-    EndTransfer(kRead, result);
+    EndTransfer(direction, result);
     return result > 0 ? 1 : 0;
+}
+
+int HidInterface::Read(uint8_t* buffer, size_t length, uint32_t* transferred, int timeoutMs) {
+    return Transfer(kRead, transferred,
+                    [&](HidHandle& h) { return h.Read(buffer, length, timeoutMs); });
 }
 
 int HidInterface::Write(const uint8_t* buffer, size_t length, uint32_t* transferred,
                         int timeoutMs) {
-    if (transferred) *transferred = 0;
-    std::shared_ptr<HidHandle> handle = BeginTransfer(kWrite);
-    if (!handle) return 0;
-    const int result = handle->Write(buffer, length, timeoutMs);
-    handle.reset();
-    if (result > 0 && transferred) *transferred = static_cast<uint32_t>(result);
-    EndTransfer(kWrite, result);
-    return result > 0 ? 1 : 0;
+    return Transfer(kWrite, transferred,
+                    [&](HidHandle& h) { return h.Write(buffer, length, timeoutMs); });
 }
 
 bool HidInterface::UnpackInputReport(const uint8_t* report, size_t length) {

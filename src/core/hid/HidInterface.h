@@ -87,6 +87,8 @@ class HidInterface {
   private:
     std::shared_ptr<HidBackend> Backend() const;
     std::shared_ptr<HidHandle> BeginTransfer(int direction);
+    template <typename Io>
+    int Transfer(int direction, uint32_t* transferred, Io io);
     void EndTransfer(int direction, int result);
     void ClearInfo();
 

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "FakeHidNodes.h"
-#include "TestDescriptors.h"
 #include "core/hid/DeviceChannel.h"
 #include "core/platform/Diagnostics.h"
+#include "sim/SimTables.h"
 #include "test_support/TempDir.h"
 
 using namespace tavro;
@@ -83,8 +83,8 @@ class ChannelFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         nodes = std::make_shared<FakeHidNodes>();
-        nodes->Add(HidNode{"/dev/hidraw3", 0x320F, 0x5055, 1, 1, test::kKeyboardInterface1});
-        nodes->Add(HidNode{"/dev/hidraw4", 0x320F, 0x5088, 1, 1, test::kKeyboardInterface1});
+        nodes->Add(HidNode{"/dev/hidraw3", 0x320F, 0x5055, 1, 1, kSimCommandInterfaceDescriptor});
+        nodes->Add(HidNode{"/dev/hidraw4", 0x320F, 0x5088, 1, 1, kSimCommandInterfaceDescriptor});
         channel = std::make_unique<DeviceChannel>(FakeHidNodes::MakeBackend(nodes));
         channel->SetTimeouts({100, 150, 100, 50});
     }

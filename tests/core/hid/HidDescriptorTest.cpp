@@ -3,14 +3,11 @@
 #include <random>
 #include <string>
 
-#include "TestDescriptors.h"
 #include "core/hid/HidDescriptor.h"
 #include "core/hid/HidReport.h"
+#include "sim/SimTables.h"
 
 using namespace tavro;
-using tavro::test::kBootKeyboard;
-using tavro::test::kKeyboardInterface1;
-using tavro::test::kMouse;
 
 namespace {
 constexpr int In = 0, Out = 1, Feat = 2;
@@ -18,7 +15,7 @@ constexpr int In = 0, Out = 1, Feat = 2;
 
 TEST(HidDescriptor, KeyboardInterfaceSplitsIntoFourCollectionsWithTheirReports) {
     HidDescriptor d;
-    ASSERT_TRUE(ParseReportDescriptor(kKeyboardInterface1, d));
+    ASSERT_TRUE(ParseReportDescriptor(kSimCommandInterfaceDescriptor, d));
     ASSERT_EQ(d.collections.size(), 4u);
     EXPECT_TRUE(d.numbered);
 
@@ -71,7 +68,7 @@ TEST(HidDescriptor, KeyboardInterfaceSplitsIntoFourCollectionsWithTheirReports) 
 
 TEST(HidDescriptor, BootKeyboardAndMouse) {
     HidDescriptor kb;
-    ASSERT_TRUE(ParseReportDescriptor(kBootKeyboard, kb));
+    ASSERT_TRUE(ParseReportDescriptor(kSimBootKeyboardDescriptor, kb));
     ASSERT_EQ(kb.collections.size(), 1u);
     EXPECT_FALSE(kb.numbered);
     const HidCollectionInfo& k = kb.collections[0];
@@ -85,7 +82,7 @@ TEST(HidDescriptor, BootKeyboardAndMouse) {
     EXPECT_EQ(MaxUsageListLength(k, HidReportType::Input, 0x07), 14u);  // 8 modifiers + 6 keys
 
     HidDescriptor mouse;
-    ASSERT_TRUE(ParseReportDescriptor(kMouse, mouse));
+    ASSERT_TRUE(ParseReportDescriptor(kSimMouseDescriptor, mouse));
     const HidCollectionInfo& m = mouse.collections[0];
     EXPECT_EQ(m.usage, 0x02);
     EXPECT_EQ(m.linkCollectionCount, 2);  // application and physical
@@ -188,7 +185,8 @@ TEST(HidDescriptor, MalformedDescriptorsAreRefused) {
 // Every truncation and many random corruptions of real descriptors are either parsed or
 // refused; the parser never reads past the end (run under a sanitizer build to see it).
 TEST(HidDescriptor, TruncatedAndCorruptedDescriptorsNeverCrash) {
-    const std::vector<uint8_t>* sources[] = {&kKeyboardInterface1, &kBootKeyboard, &kMouse};
+    const std::vector<uint8_t>* sources[] = {&kSimCommandInterfaceDescriptor,
+                                             &kSimBootKeyboardDescriptor, &kSimMouseDescriptor};
     // Only prefixes that end after a closed top-level collection (and the whole items that may
     // follow it) are whole descriptors: three per inner collection end of the keyboard.
     const int wholePrefixes[] = {9, 0, 0};

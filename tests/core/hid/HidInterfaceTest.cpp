@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "FakeHidNodes.h"
-#include "TestDescriptors.h"
 #include "core/hid/HidInterface.h"
 #include "core/hid/VirtualHidBackend.h"
+#include "sim/SimTables.h"
 
 using namespace tavro;
 using tavro::test::FakeHidNodes;
@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 namespace {
 
 HidNode KeyboardNode(const std::string& name, int interfaceNumber = 1) {
-    return HidNode{name, 0x320F, 0x5055, 0x0105, interfaceNumber, test::kKeyboardInterface1};
+    return HidNode{name, 0x320F, 0x5055, 0x0105, interfaceNumber, kSimCommandInterfaceDescriptor};
 }
 
 class HidrawFixture : public ::testing::Test {
@@ -24,7 +24,7 @@ class HidrawFixture : public ::testing::Test {
         nodes = std::make_shared<FakeHidNodes>();
         backend = FakeHidNodes::MakeBackend(nodes);
         nodes->Add(KeyboardNode("/dev/hidraw3"));
-        nodes->Add(HidNode{"/dev/hidraw2", 0x320F, 0x5055, 0x0105, 0, test::kBootKeyboard});
+        nodes->Add(HidNode{"/dev/hidraw2", 0x320F, 0x5055, 0x0105, 0, kSimBootKeyboardDescriptor});
     }
     std::shared_ptr<FakeHidNodes> nodes;
     std::shared_ptr<HidrawBackend> backend;
@@ -45,7 +45,7 @@ TEST_F(HidrawFixture, EnumerationOffersEachCollectionAsItsOwnInterface) {
     // A node whose descriptor is refused offers nothing; a node without a USB interface has no
     // "&mi_".
     nodes->Add(HidNode{"/dev/hidraw5", 0x320F, 0x5088, 0, 1, {0x05, 0x01, 0xA1}});
-    nodes->Add(HidNode{"/dev/hidraw6", 0x046D, 0xC52B, 0, -1, test::kMouse});
+    nodes->Add(HidNode{"/dev/hidraw6", 0x046D, 0xC52B, 0, -1, kSimMouseDescriptor});
     HidInterface hid(backend);
     ASSERT_TRUE(hid.Enumerate());
     EXPECT_EQ(hid.PathList(), (std::vector<std::string>{

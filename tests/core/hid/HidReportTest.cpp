@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "TestDescriptors.h"
 #include "core/hid/HidDescriptor.h"
 #include "core/hid/HidReport.h"
+#include "sim/SimTables.h"
 
 using namespace tavro;
 
@@ -15,7 +15,7 @@ HidCollectionInfo Collection(const std::vector<uint8_t>& bytes, size_t index = 0
 }  // namespace
 
 TEST(HidReport, EventCollectionGivesTheSixteenBitCodeAsItsFirstItem) {
-    const HidCollectionInfo events = Collection(test::kKeyboardInterface1, 2);
+    const HidCollectionInfo events = Collection(kSimCommandInterfaceDescriptor, 2);
     std::vector<HidDataItem> items = BuildDataItems(events, HidReportType::Input);
     ASSERT_EQ(items.size(), 1u);
     EXPECT_FALSE(items[0].isButton);
@@ -39,7 +39,7 @@ TEST(HidReport, EventCollectionGivesTheSixteenBitCodeAsItsFirstItem) {
 }
 
 TEST(HidReport, BootKeyboardButtonsKeepOnlyUsagesInTheirRange) {
-    const HidCollectionInfo kb = Collection(test::kBootKeyboard);
+    const HidCollectionInfo kb = Collection(kSimBootKeyboardDescriptor);
     std::vector<HidDataItem> items = BuildDataItems(kb, HidReportType::Input);
     ASSERT_EQ(items.size(), 2u);  // modifiers, key array
     EXPECT_EQ(items[0].maxUsageLength, 14u);
@@ -62,7 +62,7 @@ TEST(HidReport, BootKeyboardButtonsKeepOnlyUsagesInTheirRange) {
 }
 
 TEST(HidReport, MouseValuesAreSignedWhenTheLogicalRangeIs) {
-    const HidCollectionInfo m = Collection(test::kMouse);
+    const HidCollectionInfo m = Collection(kSimMouseDescriptor);
     std::vector<HidDataItem> items = BuildDataItems(m, HidReportType::Input);
     ASSERT_EQ(items.size(), 4u);  // buttons, X, Y, wheel
     // Buttons 1 and 3; X = -2, Y = +300, wheel = -1.
