@@ -62,18 +62,4 @@ std::string PathNode(std::string_view path) {
     return std::string(path.substr(0, path.find('?')));
 }
 
-int PathCollection(std::string_view path) {
-    const size_t q = path.find('?');
-    if (q == std::string_view::npos) return 0;
-    return static_cast<int>(ParsePathNumber(path.substr(q), "&col") & 0x7FFFFFFF);
-}
-
-int PathInterface(std::string_view path) {
-    const size_t q = path.find('?');
-    if (q == std::string_view::npos ||
-        FindIgnoreCase(path.substr(q), "&mi_") == std::string_view::npos)
-        return -1;
-    return static_cast<int>(ParsePathNumber(path.substr(q), "&mi_") & 0x7FFFFFFF);
-}
-
 }  // namespace tavro

@@ -17,9 +17,7 @@ std::string MakeHidPath(std::string_view node, uint16_t vendorId, uint16_t produ
 // missing or no digits follow it. Values too large for 32 bits saturate.
 uint32_t ParsePathNumber(std::string_view path, std::string_view marker);
 
-// The node part of a path (before '?'), and its collection number (0 when there is none).
+// The node part of a path (before '?').
 std::string PathNode(std::string_view path);
-int PathCollection(std::string_view path);
-int PathInterface(std::string_view path);  // -1 when the path has no "&mi_"
 
 }  // namespace tavro

@@ -35,9 +35,7 @@ TEST(HidPath, NumbersAfterMarkersAreHexadecimalAndCaseInsensitive) {
         EXPECT_EQ(ParsePathNumber(c.path, c.marker), c.expected) << c.path;
 
     EXPECT_EQ(PathNode("vhid/3?vid_320f&pid_5055&mi_01&col04"), "vhid/3");
-    EXPECT_EQ(PathCollection("vhid/3?vid_320f&pid_5055&mi_01&col04"), 4);
-    EXPECT_EQ(PathInterface("vhid/3?vid_320f&pid_5055&mi_01&col04"), 1);
-    EXPECT_EQ(PathInterface("vhid/3?vid_320f&pid_5055"), -1);
+    EXPECT_EQ(PathNode("/dev/hidraw0"), "/dev/hidraw0");
 }
 
 TEST(HidPath, HidIdOfUdev) {
