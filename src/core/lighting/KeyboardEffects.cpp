@@ -73,6 +73,17 @@ void DecayAndPaint(LightState& s, uint8_t curve) {
     PaintByLevel(s);
 }
 
+// The same for the key lights of LedOrder only, in its order.
+void DecayAndPaintSnake(LightState& s, uint8_t curve) {
+    const uint8_t brightness = BrightnessOf(s.lightInfo.Light);
+    for (uint8_t light : LedOrder) {
+        if (light >= kKeyLights) continue;
+        DecayLevel(s, light, curve);
+        PaintLight(s, light, HueColor(s, s.lightHues[light]),
+                   ScaleBy(brightness, s.lightLevels[light]));
+    }
+}
+
 uint8_t PlanesAt(const LightState& s, int column) {
     return s.ripplePlanes[0][column] | s.ripplePlanes[1][column] | s.ripplePlanes[2][column] |
            s.ripplePlanes[3][column];
@@ -379,13 +390,7 @@ void LightSnakeFill(LightState& s) {
     s.effectPhase = AdvancePhase(s.lightInfo.Fx, 170, s.effectPhase, 1);
     const uint8_t lit = FillOrder[s.effectPhase];
     if (lit < kKeyLights) s.lightLevels[lit] = 254;
-    const uint8_t brightness = BrightnessOf(s.lightInfo.Light);
-    for (uint8_t light : LedOrder) {
-        if (light >= kKeyLights) continue;
-        DecayLevel(s, light, 21);
-        PaintLight(s, light, HueColor(s, s.lightHues[light]),
-                   ScaleBy(brightness, s.lightLevels[light]));
-    }
+    DecayAndPaintSnake(s, 21);
 }
 
 namespace {
@@ -460,13 +465,7 @@ void LightRippleLoop(LightState& s) {
     if (PlanesAt(s, 22) == 0x40) SetInAllPlanes(s, 22, 0x40);
     SpreadRipple(s);
     AdvanceRipple(s);
-    const uint8_t brightness = BrightnessOf(s.lightInfo.Light);
-    for (uint8_t light : LedOrder) {
-        if (light >= kKeyLights) continue;
-        DecayLevel(s, light, 16);
-        PaintLight(s, light, HueColor(s, s.lightHues[light]),
-                   ScaleBy(brightness, s.lightLevels[light]));
-    }
+    DecayAndPaintSnake(s, 16);
 }
 
 void LightRippleHue(LightState& s) {

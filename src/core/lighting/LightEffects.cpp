@@ -11,14 +11,18 @@ void FillAll(LightState& s, Rgb c, uint8_t alpha) {
         light = {c.r, c.g, c.b, alpha};
 }
 
-// Shared colours of the effects are indexes of a four-entry table; a counter left at a larger
-// value by another effect starts the table again instead of reading past it.
+// The four-colour effects index their table with counters that other effects share; a counter
+// left larger by another effect starts the table again instead of reading past it.
 uint8_t FourColorIndex(uint8_t counter) {
     return counter < 4 ? counter : 0;
 }
 
-bool BlinkDue(uint32_t now, uint32_t last, uint8_t speed) {
-    return now - last >= uint32_t(BlinkPeriods[ClampLevel(speed)]) * 100u;
+// Toggles a blink state once its speed's half-period has passed since the last toggle.
+bool ToggleBlink(uint32_t now, uint32_t& last, uint8_t& on, uint8_t speed) {
+    if (now - last < uint32_t(BlinkPeriods[ClampLevel(speed)]) * 100u) return false;
+    on = !on;
+    last = now;
+    return true;
 }
 
 // The next hue of a cycle of 192, as the counters of the per-light and program effects step.
@@ -128,9 +132,7 @@ void LightSpectrumCycle(LightState& s) {
 
 void LightBlinkCycle(LightState& s, uint32_t now) {
     const LightRecord& info = s.lightInfo;
-    if (BlinkDue(now, s.lastBlinkTick, info.Speed)) {
-        s.blinkOn = !s.blinkOn;
-        s.lastBlinkTick = now;
+    if (ToggleBlink(now, s.lastBlinkTick, s.blinkOn, info.Speed)) {
         s.effectPhase = static_cast<uint8_t>(s.effectPhase + 16);
         if (s.effectPhase >= kWheelCycle) s.effectPhase = 0;
     }
@@ -144,9 +146,7 @@ void LightBlinkCycle(LightState& s, uint32_t now) {
 void LightBlinkFourColor(LightState& s, uint32_t now) {
     const LightRecord& info = s.lightInfo;
     s.effectPhase = FourColorIndex(s.effectPhase);
-    if (BlinkDue(now, s.lastBlinkTick, info.Speed)) {
-        s.blinkOn = !s.blinkOn;
-        s.lastBlinkTick = now;
+    if (ToggleBlink(now, s.lastBlinkTick, s.blinkOn, info.Speed)) {
         s.effectPhase = FourColorIndex(s.effectPhase + 1);
     }
     if (s.blinkOn) {
@@ -179,11 +179,7 @@ void RunPerLightEngine(LightState& s, uint32_t now) {
             case 0:
                 break;
             case 2:  // blink
-                if (BlinkDue(now, c.blinkTick, speed)) {
-                    c.blinkOn = !c.blinkOn;
-                    c.blinkTick = now;
-                    c.hue = NextHue(c.hue, 14);
-                }
+                if (ToggleBlink(now, c.blinkTick, c.blinkOn, speed)) c.hue = NextHue(c.hue, 14);
                 if (c.blinkOn) {
                     PaintLight(s, i, e.MultiColor ? ColorWheel[c.hue] : own, brightness);
                 } else {
@@ -241,11 +237,7 @@ void PlayProgram(LightState& s, uint32_t now) {
                 FillAll(s, own, brightness);
                 break;
             case 2:  // blinking
-                if (BlinkDue(now, p.blinkTick, speed)) {
-                    p.blinkOn = !p.blinkOn;
-                    p.blinkTick = now;
-                    p.hue = NextHue(p.hue, 14);
-                }
+                if (ToggleBlink(now, p.blinkTick, p.blinkOn, speed)) p.hue = NextHue(p.hue, 14);
                 if (p.blinkOn) {
                     FillAll(s, step.MultiColor ? ColorWheel[p.hue] : own, brightness);
                 } else {

@@ -163,7 +163,7 @@ class LightState {
     uint8_t keyDown[kMaxLights] = {};        // 1 while the key is held
     uint8_t twinkle[kMaxLights] = {};        // twinkle counters 0-191
     int32_t audioLevels[25] = {};            // last band levels, consumed by each music step
-    int32_t columnFlags[kColumns] = {};      // music peaks: set while a column's peak falls
+    int32_t columnFlags[kColumns] = {};      // music peaks: set while a column's peak is shown
     int32_t rippleTotal = 0;                 // music ripple seeding: running total
 
     // Effects' random numbers (hues, stars); deterministic so that runs can be replayed.
