@@ -1,0 +1,576 @@
+#include "gui/ui/Control.h"
+
+#include <qdrawutil.h>
+#include <QFileInfo>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmapCache>
+#include <QRegularExpression>
+#include <QStyleOption>
+
+#include "gui/ui/PaintManager.h"
+#include "gui/ui/Resources.h"
+
+namespace tavro {
+
+namespace {
+
+// How each look attribute becomes a style-sheet declaration: the widget state it applies to,
+// the property, and the kind of value (c colour, l length, m margins, i image).
+struct LookRule {
+    const char* attribute;
+    const char* state;
+    const char* property;
+    char kind;
+};
+
+constexpr LookRule kLookRules[] = {
+    {"bkcolor", "", "background-color", 'c'},
+    {"hotbkcolor", ":hover", "background-color", 'c'},
+    {"pushedbkcolor", ":pressed", "background-color", 'c'},
+    {"selectedbkcolor", ":checked", "background-color", 'c'},
+    {"disabledbkcolor", ":disabled", "background-color", 'c'},
+    {"textcolor", "", "color", 'c'},
+    {"hottextcolor", ":hover", "color", 'c'},
+    {"pushedtextcolor", ":pressed", "color", 'c'},
+    {"selectedtextcolor", ":checked", "color", 'c'},
+    {"disabledtextcolor", ":disabled", "color", 'c'},
+    {"bordercolor", "", "border-color", 'c'},
+    {"hotbordercolor", ":hover", "border-color", 'c'},
+    {"focusbordercolor", ":focus", "border-color", 'c'},
+    {"selectedbordercolor", ":checked", "border-color", 'c'},
+    {"bordersize", "", "border-width", 'l'},
+    {"borderround", "", "border-radius", 'l'},
+    {"textpadding", "", "padding", 'm'},
+    {"bkimage", "", "border-image", 'i'},
+    {"normalimage", "", "border-image", 'i'},
+    {"hotimage", ":hover", "border-image", 'i'},
+    {"pushedimage", ":pressed", "border-image", 'i'},
+    {"selectedimage", ":checked", "border-image", 'i'},
+    {"selectedhotimage", ":checked:hover", "border-image", 'i'},
+    {"focusedimage", ":focus", "border-image", 'i'},
+    {"disabledimage", ":disabled", "border-image", 'i'},
+    {"foreimage", "", "image", 'i'},
+    {"hotforeimage", ":hover", "image", 'i'},
+    {"selectedforeimage", ":checked", "image", 'i'},
+};
+
+// Later states win over earlier ones when several apply.
+constexpr const char* kStates[] = {"",       ":hover",   ":pressed", ":checked", ":checked:hover",
+                                   ":focus", ":disabled"};
+
+const LookRule* FindLookRule(const QString& name) {
+    for (const LookRule& rule : kLookRules)
+        if (name == QLatin1String(rule.attribute)) return &rule;
+    return nullptr;
+}
+
+// The Qt class a style sheet selects the control by (our classes carry no meta-object of
+// their own, but a custom control might).
+QString QtClassName(const QWidget* w) {
+    for (const QMetaObject* m = w->metaObject(); m; m = m->superClass()) {
+        const char* name = m->className();
+        if (name[0] == 'Q') return QString::fromLatin1(name);
+    }
+    return QStringLiteral("QWidget");
+}
+
+QPixmap LoadPixmap(const QString& file) {
+    QPixmap pixmap;
+    if (!QPixmapCache::find(file, &pixmap) && pixmap.load(file)) QPixmapCache::insert(file, pixmap);
+    return pixmap;
+}
+
+}  // namespace
+
+CControlUI::CControlUI(QWidget* self) : self_(self) {
+    // Skin sizes rule, not the widgets' own size hints: a control takes its fixed size or an
+    // equal share of what its layout has left.
+    self_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    QObject::connect(self_, &QWidget::customContextMenuRequested, self_, [this](const QPoint& p) {
+        if (!manager_) return;
+        TNotifyUI msg{QStringLiteral("menu"), this, 0, 0, self_->mapTo(self_->window(), p)};
+        manager_->SendNotify(msg);
+    });
+}
+
+CControlUI::~CControlUI() = default;
+
+CControlUI* CControlUI::From(QObject* object) {
+    return dynamic_cast<CControlUI*>(object);
+}
+
+QString CControlUI::GetText() const {
+    return resourceText_ ? CResourceManager::Instance().GetText(text_) : text_;
+}
+
+void CControlUI::SetText(const QString& text) {
+    text_ = text;
+    ShowText(GetText());
+}
+
+void CControlUI::SetResourceText(bool on) {
+    resourceText_ = on;
+    ShowText(GetText());
+    self_->setToolTip(GetToolTip());
+}
+
+QString CControlUI::GetToolTip() const {
+    return resourceText_ && !toolTip_.isEmpty() ? CResourceManager::Instance().GetText(toolTip_)
+                                                : toolTip_;
+}
+
+void CControlUI::SetToolTip(const QString& tip) {
+    toolTip_ = tip;
+    self_->setToolTip(GetToolTip());
+}
+
+void CControlUI::RefreshText() {
+    if (!resourceText_) return;
+    ShowText(GetText());
+    self_->setToolTip(GetToolTip());
+}
+
+void CControlUI::SetVisible(bool visible) {
+    visible_ = visible;
+    // A control not yet placed in a parent must not pop up as a window of its own; its
+    // container shows it when it is added.
+    if (self_->parentWidget()) self_->setVisible(visible);
+}
+
+void CControlUI::SetFixedWidth(int width) {
+    width_ = width;
+    ApplySize();
+}
+
+void CControlUI::SetFixedHeight(int height) {
+    height_ = height;
+    ApplySize();
+}
+
+void CControlUI::SetPadding(const QMargins& padding) {
+    padding_ = padding;
+    self_->updateGeometry();
+}
+
+void CControlUI::SetFloat(bool on) {
+    float_ = on;
+}
+
+void CControlUI::SetFloatPos(const QRect& pos) {
+    floatPos_ = pos;
+    ApplySize();
+}
+
+QColor CControlUI::GetBkColor() const {
+    return LookColor(QStringLiteral("bkcolor"));
+}
+
+void CControlUI::SetBkColor(const QColor& color) {
+    if (color.isValid())
+        look_.insert(QStringLiteral("bkcolor"), color.name(QColor::HexArgb));
+    else
+        look_.remove(QStringLiteral("bkcolor"));
+    UpdateStyle();
+}
+
+void CControlUI::SetBkImage(const QString& image) {
+    if (image.isEmpty())
+        look_.remove(QStringLiteral("bkimage"));
+    else
+        look_.insert(QStringLiteral("bkimage"), image);
+    UpdateStyle();
+}
+
+void CControlUI::SetTextColor(const QColor& color) {
+    look_.insert(QStringLiteral("textcolor"), color.name(QColor::HexArgb));
+    UpdateStyle();
+}
+
+void CControlUI::SetFont(int index) {
+    font_ = index;
+    ApplyFont();
+}
+
+void CControlUI::SetManager(CPaintManagerUI* manager) {
+    manager_ = manager;
+    ApplyScale();
+}
+
+CControlUI* CControlUI::GetParent() const {
+    for (QWidget* w = self_->parentWidget(); w; w = w->parentWidget())
+        if (CControlUI* c = From(w)) return c;
+    return nullptr;
+}
+
+bool CControlUI::SetAttribute(const QString& name, const QString& value) {
+    bool flag = false;
+    int number = 0;
+    QMargins margins;
+    QRect rect;
+    if (name == QLatin1String("name")) {
+        SetName(value);
+    } else if (name == QLatin1String("text")) {
+        SetText(value);
+    } else if (name == QLatin1String("tooltip")) {
+        SetToolTip(value);
+    } else if (name == QLatin1String("userdata")) {
+        SetUserData(value);
+    } else if (name == QLatin1String("resourcetext")) {
+        if (!ParseBool(value, &flag)) return false;
+        SetResourceText(flag);
+    } else if (name == QLatin1String("visible")) {
+        if (!ParseBool(value, &flag)) return false;
+        SetVisible(flag);
+    } else if (name == QLatin1String("enabled")) {
+        if (!ParseBool(value, &flag)) return false;
+        SetEnabled(flag);
+    } else if (name == QLatin1String("width") || name == QLatin1String("height") ||
+               name == QLatin1String("minwidth") || name == QLatin1String("minheight") ||
+               name == QLatin1String("maxwidth") || name == QLatin1String("maxheight")) {
+        if (!ParseInt(value, &number) || number < 0) return false;
+        int* target = name == QLatin1String("width")       ? &width_
+                      : name == QLatin1String("height")    ? &height_
+                      : name == QLatin1String("minwidth")  ? &minWidth_
+                      : name == QLatin1String("minheight") ? &minHeight_
+                      : name == QLatin1String("maxwidth")  ? &maxWidth_
+                                                           : &maxHeight_;
+        *target = number;
+        ApplySize();
+    } else if (name == QLatin1String("padding")) {
+        if (!ParseMargins(value, &margins)) return false;
+        SetPadding(margins);
+    } else if (name == QLatin1String("float")) {
+        if (!ParseBool(value, &flag)) return false;
+        SetFloat(flag);
+    } else if (name == QLatin1String("pos")) {
+        // A floating control sits at this rectangle; any other takes its size from it.
+        if (!ParseRect(value, &rect)) return false;
+        floatPos_ = rect;
+        if (!float_) {
+            width_ = rect.width();
+            height_ = rect.height();
+        }
+        ApplySize();
+    } else if (name == QLatin1String("font")) {
+        if (!ParseInt(value, &number)) return false;
+        SetFont(number);
+    } else if (name == QLatin1String("cursor")) {
+        if (value == QLatin1String("hand"))
+            self_->setCursor(Qt::PointingHandCursor);
+        else if (value == QLatin1String("arrow"))
+            self_->setCursor(Qt::ArrowCursor);
+        else if (value == QLatin1String("ibeam"))
+            self_->setCursor(Qt::IBeamCursor);
+        else
+            return false;
+    } else if (name == QLatin1String("keyboard")) {
+        if (!ParseBool(value, &flag)) return false;
+        if (!flag) self_->setFocusPolicy(Qt::NoFocus);
+    } else if (name == QLatin1String("menu")) {
+        if (!ParseBool(value, &flag)) return false;
+        self_->setContextMenuPolicy(flag ? Qt::CustomContextMenu : Qt::DefaultContextMenu);
+    } else {
+        return SetLookAttribute(name, value);
+    }
+    return true;
+}
+
+bool CControlUI::SetLookAttribute(const QString& name, const QString& value) {
+    const LookRule* rule = FindLookRule(name);
+    if (!rule) return false;
+    QColor color;
+    int number = 0;
+    QMargins margins;
+    SkinImage image;
+    switch (rule->kind) {
+        case 'c':
+            if (!ParseColor(value, &color)) return false;
+            break;
+        case 'l':
+            if (!ParseInt(value, &number) || number < 0) return false;
+            break;
+        case 'm':
+            if (!ParseMargins(value, &margins)) return false;
+            break;
+        default:
+            if (!value.isEmpty() && !ParseImage(value, &image)) return false;
+            break;
+    }
+    if (value.isEmpty())
+        look_.remove(name);
+    else
+        look_.insert(name, value);
+    UpdateStyle();
+    return true;
+}
+
+bool CControlUI::AddSkinChild(CControlUI* child) {
+    Q_UNUSED(child);
+    return false;
+}
+
+void CControlUI::SendNotify(const QString& type, qint64 wParam, qint64 lParam) {
+    if (manager_) manager_->SendNotify(this, type, wParam, lParam);
+}
+
+void CControlUI::OnTimer(int id) {
+    SendNotify(QStringLiteral("timer"), id);
+}
+
+void CControlUI::ApplyScale() {
+    ApplySize();
+    ApplyFont();
+    UpdateStyle();
+}
+
+int CControlUI::Scaled(int value) const {
+    return manager_ ? manager_->Scale(value) : value;
+}
+
+void CControlUI::ApplySize() {
+    QWidget* w = self_;
+    int width = width_ >= 0 ? width_ : (float_ ? floatPos_.width() : -1);
+    int height = height_ >= 0 ? height_ : (float_ ? floatPos_.height() : -1);
+    if (width >= 0) {
+        w->setMinimumWidth(Scaled(width));
+        w->setMaximumWidth(Scaled(width));
+    } else {
+        w->setMinimumWidth(minWidth_ >= 0 ? Scaled(minWidth_) : 0);
+        w->setMaximumWidth(maxWidth_ >= 0 ? Scaled(maxWidth_) : QWIDGETSIZE_MAX);
+    }
+    if (height >= 0) {
+        w->setMinimumHeight(Scaled(height));
+        w->setMaximumHeight(Scaled(height));
+    } else {
+        w->setMinimumHeight(minHeight_ >= 0 ? Scaled(minHeight_) : 0);
+        w->setMaximumHeight(maxHeight_ >= 0 ? Scaled(maxHeight_) : QWIDGETSIZE_MAX);
+    }
+    if (float_) {
+        w->setGeometry(Scaled(floatPos_.x()), Scaled(floatPos_.y()), Scaled(qMax(width, 0)),
+                       Scaled(qMax(height, 0)));
+    }
+    w->updateGeometry();
+}
+
+void CControlUI::ApplyFont() {
+    if (font_ >= 0 && manager_) self_->setFont(manager_->GetFont(font_));
+}
+
+QColor CControlUI::LookColor(const QString& name) const {
+    QColor color;
+    auto it = look_.find(name);
+    if (it != look_.end()) ParseColor(*it, &color);
+    return color;
+}
+
+QString CControlUI::LookImage(const QString& name) const {
+    SkinImage image;
+    auto it = look_.find(name);
+    if (it != look_.end() && ParseImage(*it, &image)) return image.file;
+    return {};
+}
+
+QString CControlUI::ImageUrl(const QString& value) {
+    SkinImage image;
+    if (!ParseImage(value, &image)) return {};
+    return QStringLiteral("url(\"%1\")").arg(image.file);
+}
+
+void CControlUI::UpdateStyle() {
+    if (!UsesStyleSheet()) {
+        self_->update();
+        return;
+    }
+    const QString selector = QtClassName(self_);
+    QString sheet;
+    for (const char* state : kStates) {
+        QStringList decls;
+        for (const LookRule& rule : kLookRules) {
+            if (qstrcmp(rule.state, state) != 0) continue;
+            auto it = look_.find(QLatin1String(rule.attribute));
+            if (it == look_.end()) continue;
+            const QString prop = QLatin1String(rule.property);
+            QColor color;
+            int number = 0;
+            QMargins m;
+            SkinImage image;
+            switch (rule.kind) {
+                case 'c':
+                    ParseColor(*it, &color);
+                    decls << prop + QLatin1Char(':') + CssColor(color);
+                    break;
+                case 'l':
+                    ParseInt(*it, &number);
+                    decls << QStringLiteral("%1:%2px").arg(prop).arg(Scaled(number));
+                    if (rule.attribute == QLatin1String("bordersize"))
+                        decls << QStringLiteral("border-style:solid");
+                    break;
+                case 'm':
+                    ParseMargins(*it, &m);
+                    decls << QStringLiteral("%1:%2px %3px %4px %5px")
+                                 .arg(prop)
+                                 .arg(Scaled(m.top()))
+                                 .arg(Scaled(m.right()))
+                                 .arg(Scaled(m.bottom()))
+                                 .arg(Scaled(m.left()));
+                    break;
+                default:
+                    if (!ParseImage(*it, &image)) break;
+                    if (prop == QLatin1String("border-image") && !image.corner.isNull()) {
+                        const QMargins& c = image.corner;
+                        decls << QStringLiteral("border-image:url(\"%1\") %2 %3 %4 %5 stretch")
+                                     .arg(image.file)
+                                     .arg(c.top())
+                                     .arg(c.right())
+                                     .arg(c.bottom())
+                                     .arg(c.left());
+                        decls << QStringLiteral("border-width:%1px %2px %3px %4px")
+                                     .arg(Scaled(c.top()))
+                                     .arg(Scaled(c.right()))
+                                     .arg(Scaled(c.bottom()))
+                                     .arg(Scaled(c.left()));
+                    } else {
+                        decls << QStringLiteral("%1:url(\"%2\")").arg(prop, image.file);
+                        if (prop == QLatin1String("border-image"))
+                            decls << QStringLiteral("background:transparent");
+                    }
+                    break;
+            }
+        }
+        if (!decls.isEmpty())
+            sheet += selector + QLatin1String(state) + QLatin1String(" {") +
+                     decls.join(QLatin1Char(';')) + QLatin1String("}\n");
+    }
+    sheet += ExtraStyle();
+    if (sheet != self_->styleSheet()) self_->setStyleSheet(sheet);
+}
+
+void CControlUI::PaintLook(QPainter& painter, const QRect& rect) const {
+    const int radius = Scaled(look_.value(QStringLiteral("borderround")).toInt());
+    const int border = Scaled(look_.value(QStringLiteral("bordersize")).toInt());
+    painter.setRenderHint(QPainter::Antialiasing, radius > 0);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    const QColor bk = LookColor(QStringLiteral("bkcolor"));
+    if (bk.isValid()) painter.fillPath(path, bk);
+    for (const char* attribute : {"bkimage", "normalimage"}) {
+        SkinImage image;
+        auto it = look_.find(QLatin1String(attribute));
+        if (it == look_.end() || !ParseImage(*it, &image)) continue;
+        const QPixmap pixmap = LoadPixmap(image.file);
+        if (pixmap.isNull()) continue;
+        if (image.corner.isNull()) {
+            painter.drawPixmap(rect, pixmap);
+        } else {
+            const QMargins& c = image.corner;
+            qDrawBorderPixmap(&painter, rect, c, pixmap, pixmap.rect(), c);
+        }
+    }
+    const QColor line = LookColor(QStringLiteral("bordercolor"));
+    if (border > 0 && line.isValid()) {
+        painter.setPen(QPen(line, border));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(path);
+    }
+}
+
+QString CssColor(const QColor& c) {
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(c.alpha());
+}
+
+bool ParseBool(const QString& text, bool* out) {
+    const QString t = text.trimmed().toLower();
+    if (t == QLatin1String("true") || t == QLatin1String("1")) {
+        *out = true;
+    } else if (t == QLatin1String("false") || t == QLatin1String("0")) {
+        *out = false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ParseInt(const QString& text, int* out) {
+    bool ok = false;
+    int v = text.trimmed().toInt(&ok, 0);
+    if (ok) *out = v;
+    return ok;
+}
+
+bool ParseColor(const QString& text, QColor* out) {
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        t = t.mid(2);
+    else if (t.startsWith(QLatin1Char('#')))
+        t = t.mid(1);
+    else
+        return false;
+    bool ok = false;
+    const uint v = t.toUInt(&ok, 16);
+    if (!ok || (t.size() != 6 && t.size() != 8)) return false;
+    *out = t.size() == 6 ? QColor::fromRgb(0xFF000000u | v) : QColor::fromRgba(v);
+    return true;
+}
+
+namespace {
+bool ParseInts(const QString& text, int count, int* values) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (parts.size() != count) return false;
+    for (int i = 0; i < count; ++i)
+        if (!ParseInt(parts[i], &values[i])) return false;
+    return true;
+}
+}  // namespace
+
+bool ParseMargins(const QString& text, QMargins* out) {
+    int v[4];
+    if (!ParseInts(text, 4, v)) return false;
+    *out = QMargins(v[0], v[1], v[2], v[3]);
+    return true;
+}
+
+bool ParseRect(const QString& text, QRect* out) {
+    int v[4];
+    if (!ParseInts(text, 4, v) || v[2] < v[0] || v[3] < v[1]) return false;
+    *out = QRect(v[0], v[1], v[2] - v[0], v[3] - v[1]);
+    return true;
+}
+
+bool ParseSize(const QString& text, QSize* out) {
+    int v[2];
+    if (!ParseInts(text, 2, v) || v[0] < 0 || v[1] < 0) return false;
+    *out = QSize(v[0], v[1]);
+    return true;
+}
+
+bool ParseImage(const QString& text, SkinImage* out) {
+    SkinImage image;
+    if (!text.contains(QLatin1Char('='))) {
+        image.file = text.trimmed();
+    } else {
+        static const QRegularExpression pair(QStringLiteral(R"(\s*(\w+)\s*=\s*'([^']*)')"));
+        int at = 0;
+        for (auto m = pair.match(text, at); m.hasMatch() && m.capturedStart() == at;
+             m = pair.match(text, at)) {
+            const QString key = m.captured(1);
+            if (key == QLatin1String("file"))
+                image.file = m.captured(2);
+            else if (key != QLatin1String("corner") || !ParseMargins(m.captured(2), &image.corner))
+                return false;
+            at = m.capturedEnd();
+        }
+        if (!text.mid(at).trimmed().isEmpty()) return false;
+    }
+    if (image.file.isEmpty()) return false;
+    image.file = CResourceManager::Instance().ResolvePath(image.file);
+    if (!QFileInfo(image.file).isFile()) return false;
+    *out = image;
+    return true;
+}
+
+}  // namespace tavro

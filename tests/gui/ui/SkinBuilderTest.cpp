@@ -1,0 +1,213 @@
+#include <QFile>
+
+#include "gui/ui/Containers.h"
+#include "gui/ui/DialogBuilder.h"
+#include "gui/ui/UiTestSupport.h"
+#include "test_support/TempDir.h"
+
+using namespace tavro;
+using namespace tavro::test;
+
+namespace {
+
+QRect InWindow(CControlUI* c) {
+    QWidget* w = c->Widget();
+    return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+}
+
+}  // namespace
+
+class SkinBuilder : public SkinTest {};
+
+TEST_F(SkinBuilder, PlacesNestedLayoutsIncludesFloatsAndTabs) {
+    auto wnd = Open(QStringLiteral("XML_LAYOUT"));
+    ASSERT_EQ(wnd->size(), QSize(400, 300));
+    const struct {
+        const char* name;
+        QRect rect;
+    } cases[] = {
+        // Title bar: inset 5 left and right, 4 between children, two 30-wide buttons.
+        {"title", {0, 0, 400, 30}},
+        {"title_text", {5, 0, 322, 30}},
+        {"minbtn", {331, 0, 30, 30}},
+        {"closebtn", {365, 0, 30, 30}},
+        // Included file; its button takes the size of the named style.
+        {"included", {0, 30, 400, 40}},
+        {"inc_btn", {0, 30, 80, 24}},
+        // Fixed width with padding, then two equal shares of what is left.
+        {"fixed", {10, 75, 100, 40}},
+        {"share_a", {110, 70, 145, 50}},
+        {"share_b", {255, 70, 145, 50}},
+        // A floating child at its position; stacked children fill the container.
+        {"floating", {20, 130, 50, 30}},
+        {"gauge", {0, 120, 400, 60}},
+        {"panel", {0, 120, 400, 60}},
+        {"page1", {0, 180, 400, 20}},
+        {"rest", {0, 200, 400, 100}},
+    };
+    for (const auto& c : cases) {
+        CControlUI* control = wnd->FindControl(QLatin1String(c.name));
+        ASSERT_NE(control, nullptr) << c.name;
+        EXPECT_EQ(InWindow(control), c.rect) << c.name;
+    }
+    auto* tabs = wnd->FindControl<CTabLayoutUI>(QStringLiteral("tabs"));
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->GetCurSel(), 1);
+    EXPECT_FALSE(wnd->FindControl(QStringLiteral("page0"))->Widget()->isVisible());
+    tabs->SelectItem(0);
+    EXPECT_TRUE(wnd->FindControl(QStringLiteral("page0"))->Widget()->isVisible());
+    EXPECT_FALSE(wnd->FindControl(QStringLiteral("page1"))->Widget()->isVisible());
+    EXPECT_TRUE(wnd->Of(QStringLiteral("tabselect")).empty());
+}
+
+TEST_F(SkinBuilder, AppliesStylesFontsAndBuildsCustomClasses) {
+    auto wnd = Open(QStringLiteral("XML_LAYOUT"));
+    CControlUI* title = wnd->FindControl(QStringLiteral("title_text"));
+    EXPECT_EQ(title->GetText(), QStringLiteral("Title"));
+    EXPECT_EQ(title->Widget()->font().pixelSize(), 20);
+    EXPECT_TRUE(title->Widget()->font().bold());
+    EXPECT_EQ(wnd->FindControl(QStringLiteral("share_a"))->Widget()->font().pixelSize(), 12);
+    EXPECT_TRUE(wnd->FindControl(QStringLiteral("inc_btn"))
+                    ->Widget()
+                    ->styleSheet()
+                    .contains(QStringLiteral("rgba(255,0,0,255)")));
+
+    // The factory's class, with its own attribute.
+    auto* gauge = wnd->FindControl<GaugeUI>(QStringLiteral("gauge"));
+    ASSERT_NE(gauge, nullptr);
+    EXPECT_EQ(gauge->GetClass(), QStringLiteral("Gauge"));
+    EXPECT_EQ(gauge->needle, 3);
+
+    // The callback's control, built from its own file; the element's attributes win.
+    CControlUI* panel = wnd->FindControl(QStringLiteral("panel"));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetClass(), QStringLiteral("VerticalLayout"));
+    EXPECT_EQ(wnd->FindControl(QStringLiteral("panel_root_name_is_replaced")), nullptr);
+    CControlUI* label = wnd->FindControl(QStringLiteral("panel_label"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetParent(), panel);
+    EXPECT_EQ(label->GetManager(), &wnd->PaintManager());
+}
+
+TEST_F(SkinBuilder, FindsControlsByNameAndBelowAParent) {
+    auto wnd = Open(QStringLiteral("XML_LAYOUT"));
+    CPaintManagerUI& pm = wnd->PaintManager();
+    CControlUI* included = pm.FindControl(QStringLiteral("included"));
+    CControlUI* panel = pm.FindControl(QStringLiteral("panel"));
+    // Two controls are named "dup": the window finds the first, a parent finds its own.
+    CControlUI* first = pm.FindControl(QStringLiteral("dup"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetParent(), included);
+    CControlUI* own = pm.FindSubControlByName(panel, QStringLiteral("dup"));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetParent(), panel);
+    EXPECT_NE(own, first);
+    // Below a parent means below: neither the parent itself nor controls elsewhere.
+    EXPECT_EQ(pm.FindSubControlByName(panel, QStringLiteral("panel")), nullptr);
+    EXPECT_EQ(pm.FindSubControlByName(panel, QStringLiteral("inc_btn")), nullptr);
+    EXPECT_EQ(pm.FindControl(QStringLiteral("no_such")), nullptr);
+    EXPECT_EQ(pm.FindControl<CButtonUI>(QStringLiteral("title_text")), nullptr);
+    EXPECT_NE(pm.FindControl<CButtonUI>(QStringLiteral("inc_btn")), nullptr);
+
+    // A control added at run time is found; a removed one no longer.
+    auto* container = pm.FindControl<CContainerUI>(QStringLiteral("rest"));
+    auto* added = new CLabelUI;
+    added->SetName(QStringLiteral("added"));
+    ASSERT_TRUE(container->Add(added));
+    EXPECT_EQ(pm.FindControl(QStringLiteral("added")), added);
+    EXPECT_EQ(added->GetManager(), &pm);
+    ASSERT_TRUE(container->Remove(added));
+    EXPECT_EQ(pm.FindControl(QStringLiteral("added")), nullptr);
+}
+
+TEST_F(SkinBuilder, ReportsBadSkinFilesWithFileLineAndAttribute) {
+    TempDir dir;
+    auto write = [&](const char* name, const char* text) {
+        QFile f(QString::fromStdString(dir.Path()) + QLatin1String(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    };
+    const std::string self = dir.Path() + "cycle.xml";
+    const QString cycle =
+        write("cycle.xml",
+              ("<VerticalLayout><Include source=\"" + self + "\"/></VerticalLayout>").c_str());
+    const struct {
+        const char* file;
+        const char* text;
+        bool builds;       // the rest of the file is still built
+        const char* line;  // ":N:" of the report
+        const char* says;  // part of the report
+    } cases[] = {
+        {"broken.xml", "<VerticalLayout>\n<Label name=\"a\">\n</VerticalLayout>", false,
+         ":3:", "not well-formed"},
+        {"unknown.xml",
+         "<VerticalLayout>\n<Bogus name=\"x\"/>\n<Label name=\"ok\"/>\n</VerticalLayout>", true,
+         ":2:", "unknown control class <Bogus>"},
+        {"badvalue.xml",
+         "<VerticalLayout>\n\n<Label name=\"ok\" width=\"wide\"/>\n</VerticalLayout>", true,
+         ":3:", "attribute \"width\"=\"wide\" is not valid for <Label>"},
+        {"unknownattr.xml",
+         "<VerticalLayout>\n<Label name=\"ok\" colour=\"red\"/>\n</VerticalLayout>", true,
+         ":2:", "attribute \"colour\""},
+        {"badcolor.xml",
+         "<VerticalLayout>\n<Label name=\"ok\" bkcolor=\"#XYZ\"/>\n</VerticalLayout>", true,
+         ":2:", "attribute \"bkcolor\""},
+        {"noimage.xml",
+         "<VerticalLayout>\n<Button name=\"ok\" normalimage=\"missing.png\"/>\n</VerticalLayout>",
+         true, ":2:", "attribute \"normalimage\""},
+        {"nostyle.xml", "<VerticalLayout>\n<Label name=\"ok\" style=\"nope\"/>\n</VerticalLayout>",
+         true, ":2:", "unknown style \"nope\""},
+        {"noinclude.xml",
+         "<VerticalLayout>\n<Label name=\"ok\"/>\n<Include "
+         "source=\"gone.xml\"/>\n</VerticalLayout>",
+         true, ":0:", "gone.xml"},
+        {"leafchild.xml",
+         "<VerticalLayout>\n<Label name=\"ok\">\n<Label/>\n</Label>\n</VerticalLayout>", true,
+         ":3:", "<Label> cannot hold <Label>"},
+    };
+    for (const auto& c : cases) {
+        const QString path = write(c.file, c.text);
+        CPaintManagerUI pm;
+        CDialogBuilder builder;
+        std::unique_ptr<CControlUI> root(builder.Create(path, nullptr, &pm));
+        EXPECT_EQ(root != nullptr, c.builds) << c.file;
+        if (root) {
+            EXPECT_NE(pm.FindSubControlByName(root.get(), QStringLiteral("ok")), nullptr) << c.file;
+        }
+        ASSERT_FALSE(builder.Errors().isEmpty()) << c.file;
+        const QString report = builder.Errors().join('\n');
+        EXPECT_TRUE(report.contains(QLatin1String(c.says))) << report.toStdString();
+        EXPECT_TRUE(report.contains(QLatin1String(c.line))) << report.toStdString();
+        if (QLatin1String(c.line) != QLatin1String(":0:")) {
+            EXPECT_TRUE(report.startsWith(path)) << report.toStdString();
+        }
+    }
+    // An include cycle ends with a report instead of a stack overflow.
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    std::unique_ptr<CControlUI> root(builder.Create(cycle, nullptr, &pm));
+    EXPECT_NE(root, nullptr);
+    EXPECT_TRUE(builder.Errors().join('\n').contains(QLatin1String("nests too deep")));
+    // A file that is not there.
+    EXPECT_EQ(builder.Create(QStringLiteral("none.xml"), nullptr, &pm), nullptr);
+    EXPECT_TRUE(builder.Errors().join('\n').contains(QLatin1String("cannot be read")));
+}
+
+TEST_F(SkinBuilder, ScalesWithAcceptedDpiOnly) {
+    auto wnd = Open(QStringLiteral("XML_LAYOUT"));
+    CControlUI* fixed = wnd->FindControl(QStringLiteral("fixed"));
+
+    EXPECT_TRUE(wnd->SetDPI(144));
+    QApplication::processEvents();
+    EXPECT_EQ(wnd->size(), QSize(600, 450));
+    EXPECT_EQ(fixed->Widget()->width(), 150);
+    EXPECT_EQ(wnd->FindControl(QStringLiteral("title_text"))->Widget()->font().pixelSize(), 30);
+
+    // 100 is not an accepted value: 96 is used.
+    EXPECT_FALSE(wnd->SetDPI(100));
+    EXPECT_EQ(wnd->PaintManager().GetDPI(), 96);
+    QApplication::processEvents();
+    EXPECT_EQ(fixed->Widget()->width(), 100);
+    EXPECT_EQ(wnd->size(), QSize(400, 300));
+}
