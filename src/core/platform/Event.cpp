@@ -45,19 +45,28 @@ bool Event::TryConsumeLocked() {
     return true;
 }
 
-bool Event::Wait(int timeoutMs) { return WaitAny({this}, timeoutMs) == 0; }
+bool Event::Wait(int timeoutMs) {
+    Event* self = this;
+    return WaitAny(&self, 1, timeoutMs) == 0;
+}
 
 int Event::WaitAny(std::initializer_list<Event*> events, int timeoutMs) {
-    return WaitAny(std::vector<Event*>(events), timeoutMs);
+    return WaitAny(events.begin(), events.size(), timeoutMs);
 }
 
 int Event::WaitAny(const std::vector<Event*>& events, int timeoutMs) {
+    return WaitAny(events.data(), events.size(), timeoutMs);
+}
+
+// Waits do not allocate once each event's waiter list has grown to its usual size, so the
+// light threads can wait every tick without touching the heap.
+int Event::WaitAny(Event* const* events, size_t count, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
 
     std::unique_lock lock(EventMutex());
     auto consumeFirst = [&]() -> int {
-        for (size_t i = 0; i < events.size(); ++i) {
+        for (size_t i = 0; i < count; ++i) {
             if (events[i]->TryConsumeLocked()) return static_cast<int>(i);
         }
         return -1;
@@ -67,7 +76,7 @@ int Event::WaitAny(const std::vector<Event*>& events, int timeoutMs) {
     if (index >= 0 || timeoutMs == 0) return index;
 
     Waiter waiter;
-    for (Event* e : events) e->waiters_.push_back(&waiter);
+    for (size_t i = 0; i < count; ++i) events[i]->waiters_.push_back(&waiter);
     while ((index = consumeFirst()) < 0) {
         if (timeoutMs < 0) {
             waiter.cv.wait(lock);
@@ -76,8 +85,8 @@ int Event::WaitAny(const std::vector<Event*>& events, int timeoutMs) {
             break;
         }
     }
-    for (Event* e : events) {
-        auto& w = e->waiters_;
+    for (size_t i = 0; i < count; ++i) {
+        auto& w = events[i]->waiters_;
         w.erase(std::remove(w.begin(), w.end(), &waiter), w.end());
     }
     return index;

@@ -29,6 +29,7 @@ public:
     // wait (the lowest index when several are set), or -1 on time-out.
     static int WaitAny(std::initializer_list<Event*> events, int timeoutMs = -1);
     static int WaitAny(const std::vector<Event*>& events, int timeoutMs = -1);
+    static int WaitAny(Event* const* events, size_t count, int timeoutMs);
 
 private:
     struct Waiter;

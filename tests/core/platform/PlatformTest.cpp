@@ -17,18 +17,18 @@
 using namespace tavro;
 
 TEST(TickCount, AdvancesInSixtyFourthsOfASecond) {
-    std::set<uint32_t> steps;
-    uint32_t last = TickCount();
     Event never(true, false);
+    uint32_t last = TickCount();
     for (int i = 0; i < 10; ++i) {
         ASSERT_FALSE(WaitForNextTick(never));
-        uint32_t now = TickCount();
-        steps.insert(now - last);
+        const uint32_t now = TickCount();
+        // Every value is a whole number of 1/64 s in milliseconds (15 or 16 ms apart), so a
+        // thread waiting for the next tick never sees a 1 ms step. A descheduled thread may
+        // miss ticks, so only the lower bound of a step is checked.
+        const uint64_t k = (static_cast<uint64_t>(now) * 64 + 999) / 1000;
+        EXPECT_EQ(k * 1000 / 64, now) << now;
+        EXPECT_GE(now - last, 15u);
         last = now;
-    }
-    // Consecutive ticks are 15 or 16 ms apart (15.625 on average), never 1 ms.
-    for (uint32_t s : steps) {
-        EXPECT_TRUE(s == 15 || s == 16) << s;
     }
     EXPECT_GE(MsUntilNextTick(), 1);
     EXPECT_LE(MsUntilNextTick(), 16);

@@ -1,0 +1,4 @@
+// The one main of tavro_bench: every other file of this folder only registers benchmarks.
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();

@@ -1,0 +1,69 @@
+#include "core/hid/VirtualHidBackend.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "core/hid/HidPath.h"
+
+namespace tavro {
+
+void VirtualHidBackend::AddNode(std::shared_ptr<VirtualHidNode> node) {
+    if (!node) return;
+    std::lock_guard lock(mutex_);
+    nodes_.push_back(std::move(node));
+}
+
+void VirtualHidBackend::RemoveNode(const VirtualHidNode* node) {
+    std::lock_guard lock(mutex_);
+    nodes_.erase(std::remove_if(nodes_.begin(), nodes_.end(),
+                                [&](const auto& n) { return n.get() == node; }),
+                 nodes_.end());
+}
+
+bool VirtualHidBackend::Owns(std::string_view path) const {
+    return path.rfind("vhid/", 0) == 0;
+}
+
+std::string VirtualHidBackend::MakeNodeName() {
+    static std::atomic<unsigned> next{0};
+    return "vhid/" + std::to_string(next++);
+}
+
+bool VirtualHidBackend::ListNodes(std::vector<HidNode>& nodes) {
+    std::vector<std::shared_ptr<VirtualHidNode>> present;
+    {
+        std::lock_guard lock(mutex_);
+        present = nodes_;
+    }
+    nodes.clear();
+    for (const auto& node : present)
+        nodes.push_back(node->Describe());
+    return true;
+}
+
+std::shared_ptr<VirtualHidNode> VirtualHidBackend::Lookup(const std::string& name) {
+    std::vector<std::shared_ptr<VirtualHidNode>> present;
+    {
+        std::lock_guard lock(mutex_);
+        present = nodes_;
+    }
+    // Described outside the lock: a device may remove its nodes while holding its own lock.
+    for (const auto& node : present) {
+        if (node->Describe().name == name) return node;
+    }
+    return nullptr;
+}
+
+bool VirtualHidBackend::FindNode(const std::string& name, HidNode& node) {
+    auto found = Lookup(name);
+    if (!found) return false;
+    node = found->Describe();
+    return true;
+}
+
+int VirtualHidBackend::OpenNode(const HidNode& node, bool wantRead, bool wantWrite) {
+    auto found = Lookup(node.name);
+    return found ? found->Connect(wantRead, wantWrite) : -1;
+}
+
+}  // namespace tavro

@@ -1,0 +1,47 @@
+#include "core/lighting/LightThread.h"
+
+#include "core/platform/Diagnostics.h"
+#include "core/platform/Time.h"
+
+namespace tavro {
+
+LightThread::LightThread(std::string name, LightState& state, LightStepper& stepper,
+                         std::function<bool()> reachable, std::string exitText)
+    : state_(state),
+      stepper_(stepper),
+      reachable_(std::move(reachable)),
+      exitText_(std::move(exitText)),
+      worker_(std::move(name)) {}
+
+LightThread::~LightThread() {
+    Stop();
+}
+
+void LightThread::Start() {
+    Stop();
+    worker_.Start([this](Event& stop) { Run(stop); });
+}
+
+bool LightThread::Stop(int timeoutMs) {
+    if (!worker_.Running()) {
+        worker_.Stop(0);  // joins a thread that has already ended
+        return true;
+    }
+    const bool ended = worker_.Stop(timeoutMs);
+    DebugLog(ended ? "线程退出：：对象处于激发状态\n" : "线程退出：：对象处于非激发状态，超时\n");
+    return ended;
+}
+
+void LightThread::Run(Event& stop) {
+    while (!WaitForNextTick(stop)) {
+        if (reachable_ && !reachable_()) {
+            if (stop.Wait(100)) break;
+            continue;
+        }
+        if (state_.LightSynced.load()) continue;
+        stepper_.Pass();
+    }
+    DebugLog(exitText_);
+}
+
+}  // namespace tavro

@@ -1,0 +1,209 @@
+#include "core/macros/MacroStore.h"
+
+#include <set>
+
+#include "core/platform/Files.h"
+#include "core/platform/Folders.h"
+#include "core/platform/Text.h"
+#include "core/platform/Time.h"
+#include "core/profiles/JsonFile.h"
+
+namespace tavro {
+
+namespace {
+
+constexpr const char* kListFile = "macro.config";
+
+// Parses "MacroInfo"; false when the document has no such list.
+bool ParseMacroList(const Json::Value& document, std::vector<MacroInfo>& out) {
+    const Json::Value& list = JsonMember(document, "MacroInfo");
+    if (!list.isArray()) return false;
+    out.clear();
+    for (Json::ArrayIndex i = 0; i < list.size(); ++i)
+        out.push_back({JsonString(list[i], "MacroName"), JsonString(list[i], "Guid")});
+    return true;
+}
+
+}  // namespace
+
+std::vector<MacroInfo> ReadMacroList(const std::string& folder) {
+    std::vector<MacroInfo> macros;
+    ParseMacroList(JsonFile::ReadJsonFile(JoinPath(folder, kListFile)), macros);
+    // Guids become file names: anything but a plain name counts as no file.
+    for (MacroInfo& m : macros)
+        if (!IsPlainFileName(m.guid)) m.guid.clear();
+    return macros;
+}
+
+void MacroStore::SetDataFolder(const std::string& folder) {
+    folder_ = folder;
+    if (!folder_.empty() && folder_.back() != '/') folder_ += '/';
+}
+
+std::string MacroStore::ListPath() const {
+    return folder_ + kListFile;
+}
+
+std::string MacroStore::MacroPath(int index) const {
+    if (index < 0 || index >= static_cast<int>(macros_.size())) return {};
+    const std::string& guid = macros_[index].guid;
+    return IsPlainFileName(guid) ? folder_ + guid + ".mac" : std::string();
+}
+
+std::string MacroStore::NewGuid() const {
+    return MakeTimestampId([this](const std::string& id) {
+        if (FileExists(folder_ + id + ".mac")) return true;
+        for (const MacroInfo& m : macros_)
+            if (m.guid == id) return true;
+        return false;
+    });
+}
+
+void MacroStore::Reload() {
+    // A list file that vanished or broke since it was read keeps the list as last read, so
+    // that the next write does not forget the macros.
+    ParseMacroList(JsonFile::ReadJsonFile(ListPath()), macros_);
+    // A macro whose Guid is not a plain name, or repeats an earlier one, gets a new Guid: its
+    // old name must not lead out of the folder, and deleting one macro must not delete
+    // another's file.
+    std::set<std::string> seen;
+    bool changed = false;
+    for (MacroInfo& m : macros_) {
+        if (!IsPlainFileName(m.guid) || seen.count(m.guid)) {
+            m.guid = NewGuid();
+            changed = true;
+        }
+        seen.insert(m.guid);
+    }
+    if (changed) WriteList();
+    if (selected_ >= static_cast<int>(macros_.size())) selected_ = -1;
+}
+
+bool MacroStore::WriteList() const {
+    Json::Value document = JsonFile::ReadJsonFile(ListPath());
+    Json::Value list(Json::arrayValue);
+    for (const MacroInfo& m : macros_) {
+        Json::Value e(Json::objectValue);
+        e["MacroName"] = m.name;
+        e["Guid"] = m.guid;
+        list.append(e);
+    }
+    ObjectMember(document, "MacroInfo") = list;  // other members of the file stay
+    return JsonFile::Write(ListPath(), document);
+}
+
+int MacroStore::LoadMacroList() {
+    macros_.clear();
+    selected_ = -1;
+    if (folder_.empty()) return 0;
+    Reload();
+    return 1;
+}
+
+std::vector<std::string> MacroStore::GetMacroNames() const {
+    std::vector<std::string> names;
+    for (const MacroInfo& m : macros_)
+        names.push_back(m.name);
+    return names;
+}
+
+void MacroStore::SelectMacro(int index) {
+    selected_ = (index >= 0 && index < static_cast<int>(macros_.size())) ? index : -1;
+}
+
+std::vector<MacroEvent> MacroStore::LoadEvents(int index) const {
+    const std::string path = MacroPath(index);
+    return path.empty() ? std::vector<MacroEvent>() : EventsOf(JsonFile::ReadJsonFile(path));
+}
+
+bool MacroStore::NameTaken(const std::string& name) const {
+    for (const MacroInfo& m : macros_)
+        if (EqualsIgnoreCase(m.name, name)) return true;
+    return false;
+}
+
+std::string MacroStore::AppendMacro(const std::string& name, const std::string& guid) {
+    macros_.push_back({name, guid});
+    WriteList();
+    selected_ = static_cast<int>(macros_.size()) - 1;
+    return name;
+}
+
+std::string MacroStore::AddMacro() {
+    if (folder_.empty()) return {};
+    Reload();
+    if (static_cast<int>(macros_.size()) >= kMaxMacros) return {};
+    std::string name;
+    for (int n = 1;; ++n) {
+        name = "macro_" + std::to_string(n);
+        if (!NameTaken(name)) break;
+    }
+    return AppendMacro(name, NewGuid());
+}
+
+std::string MacroStore::ImportMacro(const std::string& path) {
+    if (folder_.empty() || path.empty()) return {};
+    Reload();
+    if (static_cast<int>(macros_.size()) >= kMaxMacros) return {};
+    // Only a macro document is taken; it is copied as it is.
+    Json::Value document;
+    if (JsonFile::Read(path, document) != JsonReadStatus::Ok || !document.isObject()) return {};
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) return {};
+    std::string name = FileTitle(path);
+    for (int n = 1; NameTaken(name); ++n)
+        name += "_" + std::to_string(n);
+    const std::string guid = NewGuid();
+    if (!WriteFileAtomic(folder_ + guid + ".mac", bytes)) return {};
+    return AppendMacro(name, guid);
+}
+
+std::string MacroStore::RenameMacro(const std::string& text, int& index) {
+    Reload();
+    index = -1;
+    if (selected_ < 0) return {};
+    if (IsBlank(text)) return "IsEmpty";
+    index = selected_;
+    if (NameTaken(text)) return {};
+    macros_[selected_].name = text;
+    WriteList();
+    return text;
+}
+
+int MacroStore::DeleteMacro() {
+    Reload();
+    const int index = selected_;
+    if (index < 0) return -1;
+    const std::string file = MacroPath(index);
+    if (!file.empty()) RemoveFile(file);
+    macros_.erase(macros_.begin() + index);
+    WriteList();
+    selected_ = macros_.empty() ? -1 : 0;
+    return index;
+}
+
+Json::Value MacroStore::MacroDocument(const MacroInfo& macro,
+                                      const std::vector<MacroEvent>& events) {
+    Json::Value document(Json::objectValue);
+    document["MacroName"] = macro.name;
+    document["Guid"] = macro.guid;
+    document["Events"] = EventsToJson(events);
+    document["Version"] = kMacroFileVersion;
+    return document;
+}
+
+int MacroStore::SaveMacro(const std::vector<MacroEvent>& events) {
+    const std::string path = MacroPath(selected_);
+    if (path.empty()) return 0;
+    return JsonFile::Write(path, MacroDocument(macros_[selected_], events)) ? 1 : 0;
+}
+
+int MacroStore::ExportMacro(const std::string& path) const {
+    const std::string source = MacroPath(selected_);
+    if (path.empty() || source.empty()) return 0;
+    if (FileExists(source)) return CopyFileAtomic(source, path) ? 1 : 0;
+    // Never saved: the macro is empty, and so is the document that stands for it.
+    return JsonFile::Write(path, MacroDocument(macros_[selected_], {})) ? 1 : 0;
+}
+
+}  // namespace tavro

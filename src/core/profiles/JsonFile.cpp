@@ -1,0 +1,141 @@
+#include "core/profiles/JsonFile.h"
+
+#include <cerrno>
+#include <limits>
+#include <memory>
+#include <sstream>
+
+#include "core/platform/Diagnostics.h"
+#include "core/platform/Files.h"
+#include "core/platform/Text.h"
+
+namespace tavro {
+
+std::string JsonFile::ReadJsonText(const std::string& path) {
+    std::string text;
+    errno = 0;
+    if (!ReadFileBytes(path, text)) {
+        DebugLogf("readjsonFile 错误吗：：%d %s", errno, path.c_str());
+        return {};
+    }
+    return text;
+}
+
+bool JsonFile::Parse(const std::string& text, Json::Value& root) {
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = true;
+    builder["allowComments"] = true;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    Json::Value parsed;
+    // The reader reports errors by its result; jsoncpp only throws for its own misuse.
+    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) return false;
+    root = std::move(parsed);
+    return true;
+}
+
+JsonReadStatus JsonFile::Read(const std::string& path, Json::Value& root) {
+    root = Json::Value();
+    const std::string text = ReadJsonText(path);
+    if (IsBlank(text)) return JsonReadStatus::Missing;
+    if (!Parse(text, root)) {
+        DebugLogf("not a JSON document: %s", path.c_str());
+        root = Json::Value();
+        return JsonReadStatus::Invalid;
+    }
+    return JsonReadStatus::Ok;
+}
+
+Json::Value JsonFile::ReadJsonFile(const std::string& path) {
+    Json::Value root;
+    Read(path, root);
+    return root;
+}
+
+std::string JsonFile::ToText(const Json::Value& value) {
+    Json::StreamWriterBuilder builder;
+    builder["indentation"] = "   ";
+    builder["emitUTF8"] = true;
+    builder["commentStyle"] = "All";
+    return Json::writeString(builder, value) + "\n";
+}
+
+bool JsonFile::Write(const std::string& path, const Json::Value& value) {
+    if (WriteFileAtomic(path, ToText(value))) return true;
+    DebugLogf("cannot write the JSON document %s", path.c_str());
+    return false;
+}
+
+bool JsonFile::KeepAside(const std::string& path) {
+    for (int n = 0; n < 1000; ++n) {
+        const std::string aside = path + ".bad" + (n ? std::to_string(n) : std::string());
+        if (FileExists(aside)) continue;
+        if (RenameFile(path, aside)) {
+            DebugLogf("unreadable document kept as %s", aside.c_str());
+            return true;
+        }
+        break;
+    }
+    DebugLogf("cannot keep the unreadable document %s aside; left unchanged", path.c_str());
+    return false;
+}
+
+int JsonFile::WriteJsonFile(const std::string& path, const Json::Value& value) {
+    Write(path, value);
+    return 0;
+}
+
+const Json::Value& JsonMember(const Json::Value& object, const char* key) {
+    if (!object.isObject()) return Json::Value::nullSingleton();
+    const Json::Value* found = object.find(key, key + std::char_traits<char>::length(key));
+    return found ? *found : Json::Value::nullSingleton();
+}
+
+const Json::Value& JsonAt(const Json::Value& array, int index) {
+    if (!array.isArray() || index < 0 || static_cast<Json::ArrayIndex>(index) >= array.size())
+        return Json::Value::nullSingleton();
+    return array[static_cast<Json::ArrayIndex>(index)];
+}
+
+int64_t JsonInt(const Json::Value& value) {
+    switch (value.type()) {
+        case Json::intValue:
+            return value.asInt64();
+        case Json::uintValue:
+            return static_cast<int64_t>(value.asUInt64());
+        case Json::realValue: {
+            const double d = value.asDouble();
+            if (d >= static_cast<double>(std::numeric_limits<int64_t>::max()))
+                return std::numeric_limits<int64_t>::max();
+            if (d <= static_cast<double>(std::numeric_limits<int64_t>::min()))
+                return std::numeric_limits<int64_t>::min();
+            return static_cast<int64_t>(d);
+        }
+        case Json::booleanValue:
+            return value.asBool() ? 1 : 0;
+        default:
+            return 0;
+    }
+}
+
+bool JsonBool(const Json::Value& value) {
+    if (value.isBool()) return value.asBool();
+    if (value.isNumeric()) return value.asDouble() != 0.0;
+    return false;
+}
+
+std::string JsonString(const Json::Value& value) {
+    return value.isString() ? value.asString() : std::string();
+}
+
+Json::Value& ObjectMember(Json::Value& value, const char* key) {
+    if (!value.isObject()) value = Json::Value(Json::objectValue);
+    return value[key];
+}
+
+Json::Value& ArrayElement(Json::Value& value, int index) {
+    if (!value.isArray()) value = Json::Value(Json::arrayValue);
+    return value[static_cast<Json::ArrayIndex>(index < 0 ? 0 : index)];
+}
+
+}  // namespace tavro

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <json/json.h>
+
+#include <cstdint>
+#include <string>
+
+namespace tavro {
+
+// How a JSON file read went. Callers that must not overwrite a damaged file (profile documents)
+// tell a missing file from one that exists but cannot be parsed.
+enum class JsonReadStatus {
+    Ok,       // parsed
+    Missing,  // no file, an unreadable file or an empty one
+    Invalid,  // the file has text that is not JSON
+};
+
+// The JSON file functions every document of the program goes through: jsoncpp's reader with
+// comments, and its styled output (three-space indentation, members in sorted order, UTF-8
+// text) written atomically.
+class JsonFile {
+  public:
+    // The whole file as bytes, or the empty string when it cannot be read.
+    static std::string ReadJsonText(const std::string& path);
+    // The parsed root, or a null value when the file is missing, empty or not JSON.
+    static Json::Value ReadJsonFile(const std::string& path);
+    // Writes the value as the whole file (temporary file, then rename). Always returns 0, as the
+    // program's callers expect; a failure is reported through the diagnostics sink.
+    static int WriteJsonFile(const std::string& path, const Json::Value& value);
+
+    // The same with the outcome for callers that report it.
+    static JsonReadStatus Read(const std::string& path, Json::Value& root);
+    static bool Write(const std::string& path, const Json::Value& value);
+
+    // Moves a file that exists but cannot be read as the document it should be to a free name
+    // beside it (path + ".bad", ".bad1", ...), so that the user's data can be recovered before a
+    // new document takes its place. False when it could not be moved.
+    static bool KeepAside(const std::string& path);
+
+    static bool Parse(const std::string& text, Json::Value& root);
+    static std::string ToText(const Json::Value& value);  // styled text and a final line end
+};
+
+// Type-tolerant access to documents that may have been edited by hand. jsoncpp throws when a
+// value of the wrong type is indexed or converted, so every read of a document goes through
+// these: a missing member or a member of the wrong type reads as null, 0, false or "".
+const Json::Value& JsonMember(const Json::Value& object, const char* key);
+const Json::Value& JsonAt(const Json::Value& array, int index);
+int64_t JsonInt(const Json::Value& value);  // integers, reals (truncated) and booleans
+bool JsonBool(const Json::Value& value);    // booleans and numbers (non-zero)
+std::string JsonString(const Json::Value& value);
+inline int64_t JsonInt(const Json::Value& object, const char* key) {
+    return JsonInt(JsonMember(object, key));
+}
+inline bool JsonBool(const Json::Value& object, const char* key) {
+    return JsonBool(JsonMember(object, key));
+}
+inline std::string JsonString(const Json::Value& object, const char* key) {
+    return JsonString(JsonMember(object, key));
+}
+
+// Writable access: a value of another type is replaced by an empty object or array first.
+Json::Value& ObjectMember(Json::Value& value, const char* key);
+Json::Value& ArrayElement(Json::Value& value, int index);
+
+}  // namespace tavro

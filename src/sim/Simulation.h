@@ -1,0 +1,56 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/hid/VirtualHidBackend.h"
+#include "sim/VirtualDevice.h"
+
+namespace tavro {
+
+// One virtual device asked for by --simulate or TAVRO_SIMULATE, and the routes it starts on.
+struct SimDeviceSpec {
+    SimKind kind = SimKind::Keyboard;
+    bool cable = true;
+    bool receiver = false;
+};
+
+// "keyboard,mouse,pad" (also "headset"); a route may follow a colon: "keyboard:receiver",
+// "mouse:both", "pad:cable". An empty text means keyboard, mouse and pad by cable.
+bool ParseSimulationList(std::string_view text, std::vector<SimDeviceSpec>& out,
+                         std::string& error);
+
+// A set of virtual devices on one virtual backend, with their memory optionally kept in a
+// folder: "<kind>.json" (then "<kind>-2.json", ... for further devices of a kind).
+class Simulation {
+  public:
+    Simulation();
+    ~Simulation();  // saves the state when a folder was given
+    Simulation(const Simulation&) = delete;
+    Simulation& operator=(const Simulation&) = delete;
+
+    // Creates the devices; with a state folder, loads each device's memory from its file when
+    // the file exists (a damaged file is an error: nothing is overwritten then).
+    bool Start(const std::vector<SimDeviceSpec>& specs, const std::string& stateDir,
+               std::string& error);
+    bool Save(std::string& error);
+
+    const std::shared_ptr<VirtualHidBackend>& Backend() const { return backend_; }
+    const std::vector<std::unique_ptr<VirtualDevice>>& Devices() const { return devices_; }
+    // The n-th device of a kind, or nullptr.
+    VirtualDevice* Find(SimKind kind, int n = 0) const;
+
+    // Makes the process-wide HID backend the system's hidraw nodes plus these devices, and
+    // restores the previous one when the simulation ends.
+    void Install();
+
+  private:
+    std::shared_ptr<VirtualHidBackend> backend_;
+    std::vector<std::unique_ptr<VirtualDevice>> devices_;
+    std::shared_ptr<HidBackend> previous_;
+    bool installed_ = false;
+};
+
+}  // namespace tavro

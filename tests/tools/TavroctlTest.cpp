@@ -1,0 +1,155 @@
+// tavroctl as a user runs it: the built program, its output and its exit code.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/platform/Files.h"
+#include "test_support/TempDir.h"
+
+namespace {
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs build/bin/tavroctl with the arguments; `simulate` sets TAVRO_SIMULATE (nullptr: unset).
+Result RunTavroctl(const std::vector<std::string>& args, const char* simulate = nullptr) {
+    tavro::test::TempDir dir;
+    const std::string outPath = dir.Path() + "out", errPath = dir.Path() + "err";
+    const std::string program = std::string(TAVRO_RUNTIME_DIR) + "/tavroctl";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!std::freopen(outPath.c_str(), "w", stdout) ||
+            !std::freopen(errPath.c_str(), "w", stderr))
+            ::_exit(127);
+        if (simulate)
+            ::setenv("TAVRO_SIMULATE", simulate, 1);
+        else
+            ::unsetenv("TAVRO_SIMULATE");
+        ::unsetenv("TAVRO_DEBUG");
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    Result r;
+    int status = 0;
+    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        r.code = WEXITSTATUS(status);
+    r.out = Slurp(outPath);
+    r.err = Slurp(errPath);
+    return r;
+}
+
+Json::Value ParseJson(const std::string& text) {
+    Json::Value root;
+    Json::CharReaderBuilder reader;
+    std::istringstream in(text);
+    std::string error;
+    EXPECT_TRUE(Json::parseFromStream(reader, in, &root, &error)) << error << "\n" << text;
+    return root;
+}
+
+}  // namespace
+
+TEST(Tavroctl, DevicesListsTheVirtualDevicesInterfaces) {
+    const Result r = RunTavroctl({"--simulate", "devices"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_NE(
+        r.out.find("KIND       ROUTE     ROLE     VID:PID    MI  COL  USAGE      ACCESS  PATH"),
+        std::string::npos);
+    for (const char* line : {
+             "keyboard   cable     command  320f:5055  01  04   ff1c:0092  rw      vhid/",
+             "keyboard   cable     events   320f:5055  01  03   000c:0001  rw      vhid/",
+             "mouse      cable     command  320f:50ef  01  04   ff1c:0092  rw      vhid/",
+             "mouse pad  cable     events   320f:1004  01  03   000c:0001  rw      vhid/",
+         })
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 7);  // header and six interfaces
+}
+
+TEST(Tavroctl, JsonOutputAndTheEnvironmentList) {
+    const Result r = RunTavroctl({"devices", "--json"}, "mouse:receiver,headset");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Json::Value list = ParseJson(r.out);
+    ASSERT_TRUE(list.isArray());
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]["kind"].asString(), "mouse");
+    EXPECT_EQ(list[0]["route"].asString(), "receiver");
+    EXPECT_EQ(list[0]["kindCode"].asInt(), 6);
+    EXPECT_EQ(list[0]["productId"].asString(), "221d");
+    EXPECT_TRUE(list[0]["virtual"].asBool());
+    EXPECT_EQ(list[2]["kind"].asString(), "headset");
+    EXPECT_EQ(list[2]["collection"].asInt(), 0);
+    EXPECT_EQ(list[2]["path"].asString().find("&col"), std::string::npos);
+
+    // Without devices the list is empty, not an error.
+    const Result none = RunTavroctl({"--json", "devices"});
+    ASSERT_EQ(none.code, 0) << none.err;
+    EXPECT_EQ(ParseJson(none.out).size(), 0u);
+}
+
+TEST(Tavroctl, BadCommandLinesAreRefusedWithAReason) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, 2, "Usage: tavroctl"},
+        {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
+        {{"--frob", "devices"}, 2, "unknown option \"--frob\""},
+        {{"devices", "extra"}, 2, "devices takes no arguments"},
+        {{"--simulate=toaster", "devices"}, 2, "unknown virtual device \"toaster\""},
+        {{"--simulate=pad:receiver", "devices"}, 2, "unknown route \"receiver\" for pad"},
+        {{"--sim-state", "/tmp/x", "devices"}, 2, "--sim-state needs --simulate"},
+        {{"--simulate", "--sim-state"}, 2, "--sim-state needs a folder"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunTavroctl(c.args);
+        EXPECT_EQ(r.code, c.code) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    const Result help = RunTavroctl({"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("devices"), std::string::npos);
+}
+
+TEST(Tavroctl, SimStateFolderKeepsTheMemoryAndRefusesADamagedFile) {
+    tavro::test::TempDir dir;
+    const Result first =
+        RunTavroctl({"--simulate=keyboard,mouse", "--sim-state", dir.Path(), "devices"});
+    ASSERT_EQ(first.code, 0) << first.err;
+    std::string keyboard;
+    ASSERT_TRUE(tavro::ReadFileBytes(dir.Path() + "keyboard.json", keyboard));
+    EXPECT_EQ(ParseJson(keyboard)["kind"].asString(), "keyboard");
+    EXPECT_TRUE(tavro::FileExists(dir.Path() + "mouse.json"));
+
+    ASSERT_TRUE(tavro::WriteFileAtomic(dir.Path() + "mouse.json", "{\"kind\":\"keyboard\"}"));
+    const Result damaged =
+        RunTavroctl({"--simulate=keyboard,mouse", "--sim-state=" + dir.Path(), "devices"});
+    EXPECT_EQ(damaged.code, 1);
+    EXPECT_NE(damaged.err.find("mouse.json: not the state of a mouse"), std::string::npos)
+        << damaged.err;
+    std::string mouse;
+    ASSERT_TRUE(tavro::ReadFileBytes(dir.Path() + "mouse.json", mouse));
+    EXPECT_EQ(mouse, "{\"kind\":\"keyboard\"}");
+}
