@@ -1,5 +1,6 @@
 #include "gui/app/DeviceHub.h"
 
+#include "core/discovery/Catalogue.h"
 #include "core/platform/Event.h"
 
 namespace tavro {
@@ -14,9 +15,10 @@ void NoDeviceHub::RunLightSync(Event& stop) {
 }
 
 std::vector<SupportedDevice> NoDeviceHub::SupportedDevices() const {
-    // The catalogue's device kinds (mouse, keyboard, mouse pad, headset); the device hub takes
-    // them from the catalogue tables.
-    return {{0x320F, 0x50EF, 2}, {0x320F, 0x5055, 1}, {0x320F, 0x1004, 3}, {0x0C76, 0x1630, 7}};
+    std::vector<SupportedDevice> rows;
+    for (const DeviceKind& kind : DeviceKinds())
+        rows.push_back({kind.vendorId, kind.productId, kind.kindCode});
+    return rows;
 }
 
 }  // namespace tavro
