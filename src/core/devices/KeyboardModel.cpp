@@ -90,7 +90,9 @@ int KeyboardModel::ReadDeviceRecord() {
     record[16] = 0;
 
     LightRecord running = light_.GetDeviceLight();
-    running.SelectItem = record[1];
+    // 0xFE: the keyboard runs a mode whose colours the PC streams, the one selected here.
+    running.SelectItem =
+        record[1] == kPcDrivenModeCode ? light_.GetLightInfo().SelectItem : record[1];
     running.Light = record[2];
     running.Speed = uint8_t(4 - std::min<int>(record[3], 4));
     running.Fx = record[4];
@@ -116,16 +118,10 @@ int KeyboardModel::ReadDeviceState() {
     // with the zeros of a record that never came.
     if (ReadDeviceRecord() != 1) return 0;
     const KeyboardRecord record = DeviceRecord();
-    LightRecord running = light_.GetDeviceLight();
+    const LightRecord running = light_.GetDeviceLight();
     LightRecord info = light_.GetLightInfo();
     const uint8_t previous = info.SelectItem;
-    if (running.SelectItem == kPcDrivenModeCode) {
-        // The keyboard runs a mode whose colours the PC streams: keep the one selected here.
-        running.SelectItem = info.SelectItem;
-        light_.SetDeviceLight(running);
-    } else {
-        info.SelectItem = running.SelectItem;
-    }
+    info.SelectItem = running.SelectItem;  // a PC-driven mode kept the selected one
     info.Light = running.Light;
     info.Speed = running.Speed;
     info.MultiColor = running.MultiColor;

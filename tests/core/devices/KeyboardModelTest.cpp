@@ -258,3 +258,19 @@ TEST_F(Keyboard, MacroListChangesResetKeysOnVanishedMacros) {
     EXPECT_EQ(keyboard->KeyList()[30].Code(), MacroCode(1));
     EXPECT_TRUE(keyboard->KeyList()[31].IsDefault());
 }
+
+TEST_F(Keyboard, ARemappedKeyCanBeSetBackAfterReconnecting) {
+    ASSERT_EQ(keyboard->ReadDevice(), 1);
+    ASSERT_EQ(keyboard->SetKeyCode(40, 0x200004), 1);
+    ASSERT_TRUE(keyboard->DownloadProfile().keyTableSent);
+    const size_t s = size_t(SimSlotOf(40)) * 3;
+    EXPECT_EQ(Bytes(SimArea::KeyTable, s, 3), (std::vector<uint8_t>{0x20, 0, 4}));
+
+    // Read again (as on the next connection): key 40 still has its slot.
+    ASSERT_EQ(keyboard->ReadDevice(), 1);
+    EXPECT_EQ(keyboard->Maps().slot[40], SimSlotOf(40));
+    ASSERT_EQ(keyboard->RestoreKeyDefault(40), 1);
+    ASSERT_TRUE(keyboard->DownloadProfile().keyTableSent);
+    const AssignmentCode d = DefaultKeyCodes[40];
+    EXPECT_EQ(Bytes(SimArea::KeyTable, s, 3), (std::vector<uint8_t>{d.type, d.high, d.low}));
+}
