@@ -245,9 +245,18 @@ std::array<uint8_t, kDeviceInfoSize> DeviceModel::DeviceInfo() const {
     return deviceInfo_;
 }
 
-void DeviceModel::SetDeviceInfo(const std::array<uint8_t, kDeviceInfoSize>& info) {
+int DeviceModel::ReadDeviceInfo() {
+    std::array<uint8_t, kDeviceInfoSize> info{};
+    if (CMD_READ_INFO(commandChannel, info.data()) != RESULT_OK) return 0;
     std::lock_guard lock(stateMutex_);
     deviceInfo_ = info;
+    return 1;
+}
+
+void DeviceModel::SetDocumentPaths() {
+    profile_->SetDefaultPath(GetDefaultProfilePath());
+    profile_->SetDocumentPath(ProfileDocumentPath(profileName_));
+    profile_->SetLightListPath(GetUserDataDir() + lightListName_ + ".config");
 }
 
 // ---- Event interfaces ---------------------------------------------------------------------

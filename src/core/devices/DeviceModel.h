@@ -183,7 +183,11 @@ class DeviceModel {
     void SetLastStatus(const DeviceStatus& status);
     // Runs InitProfiles once, before the first profile is loaded.
     void EnsureProfiles();
-    void SetDeviceInfo(const std::array<uint8_t, kDeviceInfoSize>& info);
+    // CMD_READ_INFO into the information block; it is kept as it was when the read fails.
+    int ReadDeviceInfo();
+    // The profile document's paths from the names: the default document, profileName in the
+    // user data folder and the custom light list.
+    void SetDocumentPaths();
     // The document path of profile name `name` in the user data folder; empty when the name
     // cannot be a file name.
     std::string ProfileDocumentPath(const std::string& name) const;

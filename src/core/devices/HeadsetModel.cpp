@@ -15,9 +15,7 @@ HeadsetModel::~HeadsetModel() {
 }
 
 void HeadsetModel::SetProfilePaths() {
-    profile_->SetDefaultPath(GetDefaultProfilePath());
-    profile_->SetDocumentPath(ProfileDocumentPath(GetProfileName()));
-    profile_->SetLightListPath(GetUserDataDir() + GetLightListName() + ".config");
+    SetDocumentPaths();
 }
 
 std::string HeadsetModel::GetProfilePath() const {

@@ -52,8 +52,7 @@ int KeyboardModel::ReadDeviceTables() {
     DeviceChannel& ch = commandChannel;
     if (!ch.open.load()) return 0;
     CMD_BEGIN(ch);
-    std::array<uint8_t, kDeviceInfoSize> info{};
-    if (CMD_READ_INFO(ch, info.data()) == RESULT_OK) SetDeviceInfo(info);
+    ReadDeviceInfo();
     if (ch.SetDataSize(kKeyTableBytes) != 1) return 0;
     std::array<uint8_t, 512> table{}, lights{};
     const bool read = CMD_READ_KEYMAP(ch, table.data()) == RESULT_OK &&
@@ -169,9 +168,7 @@ void KeyboardModel::SetProfileIndex(int index) {
 }
 
 void KeyboardModel::SetProfilePaths() {
-    profile_->SetDefaultPath(GetDefaultProfilePath());
-    profile_->SetDocumentPath(ProfileDocumentPath(GetProfileName()));
-    profile_->SetLightListPath(GetUserDataDir() + GetLightListName() + ".config");
+    SetDocumentPaths();
 }
 
 std::string KeyboardModel::GetProfilePath() const {
@@ -318,8 +315,7 @@ int KeyboardModel::DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> ke
     // Without the keyboard's own table there is nothing to fill in: sending one would wipe
     // every key the program does not own.
     if (!ch.open.load() || !tablesRead_.load()) return 0;
-    std::array<uint8_t, kDeviceInfoSize> info{};
-    if (CMD_READ_INFO(ch, info.data()) == RESULT_OK) SetDeviceInfo(info);
+    ReadDeviceInfo();
     const KeyTable table = BuildKeyTable(defaultKeyTable_, Maps(), std::move(keys),
                                          ReadMacroList(GetUserDataDir()).size());
     ch.SetDataSize(kKeyTableBytes);
@@ -336,8 +332,7 @@ int KeyboardModel::DownloadCurrentKeyTable(int tableIndex) {
 int KeyboardModel::DownloadFnKeyTable(int tableIndex, std::vector<KeyListEntry> keys) {
     DeviceChannel& ch = commandChannel;
     if (!ch.open.load() || !tablesRead_.load()) return 0;
-    std::array<uint8_t, kDeviceInfoSize> info{};
-    if (CMD_READ_INFO(ch, info.data()) == RESULT_OK) SetDeviceInfo(info);
+    ReadDeviceInfo();
     const KeyTable table = BuildFnKeyTable(fnKeyTemplate_, Maps(), keys);
     ch.SetDataSize(kKeyTableBytes);
     CMD_BEGIN(ch);
@@ -352,10 +347,7 @@ int KeyboardModel::DownloadCurrentFnKeyTable(int tableIndex) {
 
 int KeyboardModel::DownloadMacros(std::vector<int> macros) {
     DeviceChannel& ch = commandChannel;
-    if (ch.open.load()) {
-        std::array<uint8_t, kDeviceInfoSize> info{};
-        if (CMD_READ_INFO(ch, info.data()) == RESULT_OK) SetDeviceInfo(info);
-    }
+    if (ch.open.load()) ReadDeviceInfo();
     const std::string folder = GetUserDataDir();
     const size_t capacity = size_t(DeviceInfo()[6]) * 128;
     std::vector<uint8_t> block;

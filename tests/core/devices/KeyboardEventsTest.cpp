@@ -201,6 +201,22 @@ TEST_F(KeyboardEvents, PerKeyColoursGoToTheLightTableOfTheCustomGroup) {
     EXPECT_EQ(Bytes(SimArea::LightTables, 2 * 512 + 3 * size_t(SimSlotOf(22)), 1)[0],
               uint8_t(saved.Red * saved.Alpha >> 8));
 
+    // The fill buttons: every key light takes the colour, the device one swatch number.
+    KeyboardModel::SetLastSwatchNumber(0);
+    info.Red = 0, info.Green = 0, info.Blue = 255;
+    keyboard->SetLightInfo(info);
+    keyboard->SetLightColor(126, PackLightColor({1, 2, 3, 4}));
+    keyboard->FillCustomColors(true, 2);
+    EXPECT_EQ(KeyboardModel::LastSwatchNumber(), 1);  // no swatch has blue: swatch 0
+    EXPECT_EQ(keyboard->Light().Colors()[125].Blue, 255);
+    EXPECT_EQ(keyboard->GetLightColor(126), PackLightColor({1, 2, 3, 4}));
+    EXPECT_EQ(Bytes(SimArea::LightTables, 2 * 512, 64), std::vector<uint8_t>(64, 0x11));
+    keyboard->FillCustomColors(false, -1);
+    EXPECT_EQ(KeyboardModel::LastSwatchNumber(), 0);
+    EXPECT_EQ(Bytes(SimArea::LightTables, 2 * 512, 64), std::vector<uint8_t>(64, 0));
+    reread.LoadDocument(keyboard->GetProfilePath());
+    EXPECT_EQ(reread.GetCustomColors(2, 170)[100].Blue, 255);  // only "on" stored the group
+
     // Outside mode 19 a click does nothing.
     info.SelectItem = 6;
     keyboard->SetLightInfo(info);

@@ -274,3 +274,20 @@ TEST_F(Keyboard, ARemappedKeyCanBeSetBackAfterReconnecting) {
     const AssignmentCode d = DefaultKeyCodes[40];
     EXPECT_EQ(Bytes(SimArea::KeyTable, s, 3), (std::vector<uint8_t>{d.type, d.high, d.low}));
 }
+
+TEST_F(Keyboard, RestoreDefaultsRewritesTheCurrentProfile) {
+    keyboard->LoadProfile();
+    ASSERT_EQ(keyboard->SetKeyCode(30, 0x200004), 1);
+    LightRecord light = keyboard->GetLightInfo();
+    light.SelectItem = 6;
+    keyboard->SetLightInfo(light);
+    keyboard->SaveProfile();
+
+    keyboard->RestoreDefaults();
+    EXPECT_TRUE(keyboard->KeyList()[30].IsDefault());
+    EXPECT_EQ(keyboard->GetLightInfo().SelectItem, 1);
+    CKeyboardProfiledata reread;
+    reread.LoadDocument(keyboard->GetProfilePath());
+    EXPECT_TRUE(reread.GetKeyList()[30].IsDefault());
+    EXPECT_EQ(reread.GetLightInfo().SelectItem, 1);
+}
