@@ -192,6 +192,9 @@ int KeyboardModel::LoadProfile() {
 
 void KeyboardModel::RestartEffectIfNeeded(int previousMode, int mode) {
     if (mode == previousMode && mode != kPerKeyColourMode) return;
+    // The per-key colour mode starts from the colours of the profile's current group.
+    if (mode == kPerKeyColourMode)
+        light_.SetColors(profile_->GetCustomColors(profile_->GetCustomGroup(), GetLightCount()));
     std::lock_guard lock(routineMutex_);
     lightRoutine_->RestartEffect(mode);
 }

@@ -210,11 +210,11 @@ bool DeviceHub::ScanPass() {
                 std::lock_guard lock(slotsMutex_);
                 claimed = ClaimSlot(slots_, facts, *path);
             }
-            if (claimed >= 0) RunOnOwner([this, claimed] { HandleArrival(claimed); });
+            if (claimed >= 0) ReportArrival(claimed);
         }
         if (enumerated && !firstPassDone_) {
             firstPassDone_ = true;
-            RunOnOwner([this] { listener_->OnFirstScanDone(); });
+            ReportFirstPass();
         }
         probe_.FreePathList();
     }
@@ -233,9 +233,41 @@ bool DeviceHub::ScanPass() {
             slots_[i].present = 0;
             slots_[i].path.clear();
         }
-        RunOnOwner([this, i] { HandleRemoval(int(i)); });
+        ReportRemoval(int(i));
     }
     return enumerated;
+}
+
+void DeviceHub::ReportArrival(int slot) {
+    if (reports_)
+        reports_->InterfaceArrived(slot);
+    else
+        RunOnOwner([this, slot] { HandleArrival(slot); });
+}
+
+void DeviceHub::ReportRemoval(int slot) {
+    if (reports_)
+        reports_->InterfaceRemoved(slot);
+    else
+        RunOnOwner([this, slot] { HandleRemoval(slot); });
+}
+
+void DeviceHub::ReportFirstPass() {
+    if (reports_)
+        reports_->FirstPassDone();
+    else
+        RunOnOwner([this] { listener_->OnFirstScanDone(); });
+}
+
+void DeviceHub::RunScan(Event& stop, ScanReports& reports) {
+    reports_ = &reports;
+    stop_.Reset();
+    while (!stop.IsSet()) {
+        ScanPass();
+        if (Event::WaitAny({&stop, &stop_}, kScanPeriodMs) >= 0) break;
+    }
+    reports_ = nullptr;
+    DebugLog("抓取设备线程设定退出");
 }
 
 bool DeviceHub::Start() {
@@ -253,6 +285,21 @@ bool DeviceHub::Start() {
 void DeviceHub::Stop() {
     stop_.Set();
     thread_.Stop(kScanStopMs);
+}
+
+void DeviceHub::SetStatusPaused(bool paused) {
+    for (DeviceModel* d : Devices()) {
+        const int kind = CableKind(uint16_t(d->GetDeviceKind()));
+        if (kind == kKindKeyboard || kind == kKindMouse) d->SetStatusPaused(paused ? 1 : 0);
+    }
+}
+
+void DeviceHub::SetLightControl(int on) {
+    for (DeviceModel* d : Devices()) {
+        const int kind = CableKind(uint16_t(d->GetDeviceKind()));
+        if (kind == kKindKeyboard || kind == kKindMouse || kind == kKindMousePad)
+            d->SetLightControl(on);
+    }
 }
 
 // ---- Arrival and removal (owner's thread) ---------------------------------------------------

@@ -50,6 +50,19 @@ class HubListener {
     virtual void OnFirstScanDone() {}
 };
 
+// What the scan thread reports when its owner runs the scan on a thread of its own (RunScan).
+// Each call is made on the scan thread and returns once the owner has handled it on its own
+// thread (by calling HandleArrival or HandleRemoval there), or the owner is stopping.
+class ScanReports {
+  public:
+    virtual void InterfaceArrived(int slot) = 0;
+    virtual void InterfaceRemoved(int slot) = 0;
+    virtual void FirstPassDone() = 0;
+
+  protected:
+    ~ScanReports() = default;
+};
+
 // The devices of the program and the scan that finds them: the slot list (a runtime copy of
 // the interface table), the scan thread, one device object per kind, and the handling of each
 // interface's arrival and removal: creating the device, opening its command and event
@@ -98,6 +111,9 @@ class DeviceHub {
     bool Start();
     void Stop();
     bool Running() const { return thread_.Running(); }
+    // The same scan on the calling thread (an owner's worker) until `stop` is set, reporting
+    // to `reports` instead of dispatching; the listener's OnFirstScanDone is not called.
+    void RunScan(Event& stop, ScanReports& reports);
 
     // Copies, from any thread.
     std::vector<InterfaceSlot> Slots() const;
@@ -108,12 +124,20 @@ class DeviceHub {
     // Whether the other route of slot s is connected as well.
     bool PartnerConnected(int slot) const;
 
+    // Owner's thread: status polling of every keyboard and mouse paused (window hidden) or
+    // not; software light control of every keyboard, mouse and mouse pad.
+    void SetStatusPaused(bool paused);
+    void SetLightControl(int on);
+
     // The handlers (owner's thread). The scan calls them through the dispatch.
     void HandleArrival(int slot);
     void HandleRemoval(int slot);
 
   private:
     void RunOnOwner(std::function<void()> task);
+    void ReportArrival(int slot);
+    void ReportRemoval(int slot);
+    void ReportFirstPass();
     int CommandSlotOf(int slot) const;
     int IdentitySlotOf(int slot) const;
     DeviceModel* DeviceOfSlot(int slot) const;
@@ -140,6 +164,7 @@ class DeviceHub {
     std::vector<std::unique_ptr<DeviceModel>> devices_;
 
     Event stop_{true, false};
+    ScanReports* reports_ = nullptr;  // set while RunScan runs
     // Cleared when the hub goes away: a dispatched task that runs later does nothing then.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     WorkerThread thread_{"device scan"};

@@ -239,3 +239,50 @@ TEST_F(Hub, ScanThreadHandsEveryArrivalToTheOwnerAndWaits) {
     hub->Stop();
     EXPECT_FALSE(hub->Running());
 }
+
+namespace {
+// An owner that runs the scan on a worker of its own and hands each report to its thread.
+class WorkerOwner : public ScanReports {
+  public:
+    explicit WorkerOwner(DeviceHub& hub) : hub_(hub) {}
+    void InterfaceArrived(int slot) override {
+        loop.Post([this, slot] { hub_.HandleArrival(slot); });
+        ++reports;
+    }
+    void InterfaceRemoved(int slot) override {
+        loop.Post([this, slot] { hub_.HandleRemoval(slot); });
+        ++reports;
+    }
+    void FirstPassDone() override { firstPass = true; }
+    OwnerLoop loop;
+    std::atomic<int> reports{0};
+    std::atomic<bool> firstPass{false};
+
+  private:
+    DeviceHub& hub_;
+};
+}  // namespace
+
+TEST_F(Hub, AnOwnersWorkerCanRunTheScan) {
+    hub->CreateStartupDevices();
+    Make(SimKind::Keyboard);
+    WorkerOwner worker(*hub);
+    Event stop;
+    std::thread scan([&] { hub->RunScan(stop, worker); });
+    Event never;
+    for (int i = 0; i < 40 && !hub->FindDevice(kKindKeyboard)->commandChannel.open.load(); ++i)
+        worker.loop.Run(never, 25);
+    stop.Set();
+    scan.join();
+    EXPECT_TRUE(worker.firstPass.load());
+    EXPECT_EQ(worker.reports.load(), 2);  // command and event interface
+    DeviceModel* keyboard = hub->FindDevice(kKindKeyboard);
+    EXPECT_TRUE(keyboard->commandChannel.open.load());
+
+    // Every keyboard and mouse pauses its status polling while the window is hidden.
+    hub->SetStatusPaused(true);
+    EXPECT_EQ(keyboard->IsStatusPaused(), 0);  // the keyboard has no status block here
+    EXPECT_EQ(hub->FindDevice(kKindMouse)->IsStatusPaused(), 1);
+    hub->SetStatusPaused(false);
+    EXPECT_EQ(hub->FindDevice(kKindMouse)->IsStatusPaused(), 0);
+}
