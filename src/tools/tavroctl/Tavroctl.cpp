@@ -37,6 +37,8 @@ void PrintUsage(std::ostream& out) {
             head += "\n                    ";
         out << "  " << head << " " << c.summary << "\n";
     }
+    out << "\nExit codes: 0 done, 1 failed, 2 bad command line, 3 device not connected or not "
+           "linked.\n";
 }
 
 int RunHelp(Context& context, const std::vector<std::string>& args) {
