@@ -322,6 +322,8 @@ struct VirtualDevice::Impl {
     mutable std::mutex mutex;
     mutable std::condition_variable requestArrived;
     std::array<std::vector<uint8_t>, kSimAreaCount> areas;
+    // The key each slot is wired to: what CMD_READ_KEYMAP reports, whatever was written since.
+    std::vector<uint8_t> keyLayout;
     bool plugged[2] = {false, false};
     std::vector<std::shared_ptr<SimNode>> nodes[2];
     bool poweredOn = true;
@@ -422,7 +424,11 @@ struct VirtualDevice::Impl {
                     std::memcpy(area.data() + offset, request + 8, length);
                     if (access->area == SimArea::LightTables) SaveLocked();
                 } else {
-                    std::memcpy(reply + 8, area.data() + offset, length);
+                    // The program finds each key's slot by its default code, so the firmware
+                    // answers a key-table read with its layout, not with the table it was given.
+                    const std::vector<uint8_t>& from =
+                        access->area == SimArea::KeyTable ? keyLayout : area;
+                    std::memcpy(reply + 8, from.data() + offset, length);
                 }
                 return kStatusOk;
             }
@@ -630,6 +636,7 @@ std::unique_ptr<VirtualDevice> VirtualDevice::Create(SimKind kind,
     impl->model = MakeModel(kind);
     impl->backend = std::move(backend);
     FillFactory(impl->model, impl->areas);
+    impl->keyLayout = impl->areas[size_t(SimArea::KeyTable)];
     impl->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl->wakeFd < 0) return nullptr;
     Impl* raw = impl.get();

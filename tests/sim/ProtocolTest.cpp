@@ -255,3 +255,18 @@ TEST_F(Protocol, LightFrameChunksAreDroppedWhileAnotherTransactionRuns) {
     EXPECT_EQ(Wire().size(), 1u);  // only CMD_BEGIN went out
     EXPECT_EQ(device->Area(SimArea::LightFrame), frame);
 }
+
+TEST_F(Protocol, KeyTableReadsAnswerWithTheLayoutNotWithTheTableWritten) {
+    Make(SimKind::Keyboard);
+    ASSERT_TRUE(Connect(SimRoute::Cable));
+    ASSERT_EQ(channel->SetDataSize(342), 1);
+    const std::vector<uint8_t> layout = device->Area(SimArea::KeyTable);
+    const std::vector<uint8_t> table = Pattern(342, 0x21);
+    ASSERT_EQ(CMD_BEGIN(*channel), RESULT_OK);
+    ASSERT_EQ(CMD_WRITE_KEYMAP(*channel, table.data(), 0), RESULT_OK);
+    ASSERT_EQ(CMD_END(*channel), RESULT_OK);
+    EXPECT_EQ(device->Area(SimArea::KeyTable), table);
+    std::vector<uint8_t> read(512, 0);
+    ASSERT_EQ(CMD_READ_KEYMAP(*channel, read.data()), RESULT_OK);
+    EXPECT_TRUE(std::equal(layout.begin(), layout.end(), read.begin()));
+}

@@ -1,75 +1,11 @@
 // tavroctl as a user runs it: the built program, its output and its exit code.
 
-#include <gtest/gtest.h>
-#include <json/json.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tools/TavroctlTestSupport.h"
 
-#include <fstream>
-#include <sstream>
+using namespace tavro::test;
 
-#include "core/platform/Files.h"
-#include "test_support/TempDir.h"
-
-namespace {
-
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Runs build/bin/tavroctl with the arguments; `simulate` sets TAVRO_SIMULATE (nullptr: unset).
-Result RunTavroctl(const std::vector<std::string>& args, const char* simulate = nullptr) {
-    tavro::test::TempDir dir;
-    const std::string outPath = dir.Path() + "out", errPath = dir.Path() + "err";
-    const std::string program = std::string(TAVRO_RUNTIME_DIR) + "/tavroctl";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!std::freopen(outPath.c_str(), "w", stdout) ||
-            !std::freopen(errPath.c_str(), "w", stderr))
-            ::_exit(127);
-        if (simulate)
-            ::setenv("TAVRO_SIMULATE", simulate, 1);
-        else
-            ::unsetenv("TAVRO_SIMULATE");
-        ::unsetenv("TAVRO_DEBUG");
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    Result r;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        r.code = WEXITSTATUS(status);
-    r.out = Slurp(outPath);
-    r.err = Slurp(errPath);
-    return r;
-}
-
-Json::Value ParseJson(const std::string& text) {
-    Json::Value root;
-    Json::CharReaderBuilder reader;
-    std::istringstream in(text);
-    std::string error;
-    EXPECT_TRUE(Json::parseFromStream(reader, in, &root, &error)) << error << "\n" << text;
-    return root;
-}
-
-}  // namespace
-
-TEST(Tavroctl, DevicesListsTheVirtualDevicesInterfaces) {
-    const Result r = RunTavroctl({"--simulate", "devices"});
+TEST(Tavroctl, InterfacesListsTheVirtualDevicesInterfaces) {
+    const Result r = RunTavroctl({"--simulate", "interfaces"});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_TRUE(r.err.empty()) << r.err;
     EXPECT_NE(
@@ -86,7 +22,7 @@ TEST(Tavroctl, DevicesListsTheVirtualDevicesInterfaces) {
 }
 
 TEST(Tavroctl, JsonOutputAndTheEnvironmentList) {
-    const Result r = RunTavroctl({"devices", "--json"}, "mouse:receiver,headset");
+    const Result r = RunTavroctl({"interfaces", "--json"}, "mouse:receiver,headset");
     ASSERT_EQ(r.code, 0) << r.err;
     const Json::Value list = ParseJson(r.out);
     ASSERT_TRUE(list.isArray());
@@ -101,7 +37,7 @@ TEST(Tavroctl, JsonOutputAndTheEnvironmentList) {
     EXPECT_EQ(list[2]["path"].asString().find("&col"), std::string::npos);
 
     // Without devices the list is empty, not an error.
-    const Result none = RunTavroctl({"--json", "devices"});
+    const Result none = RunTavroctl({"--json", "interfaces"});
     ASSERT_EQ(none.code, 0) << none.err;
     EXPECT_EQ(ParseJson(none.out).size(), 0u);
 }
@@ -117,6 +53,7 @@ TEST(Tavroctl, BadCommandLinesAreRefusedWithAReason) {
         {{"frobnicate"}, 2, "unknown command \"frobnicate\""},
         {{"--frob", "devices"}, 2, "unknown option \"--frob\""},
         {{"devices", "extra"}, 2, "devices takes no arguments"},
+        {{"interfaces", "extra"}, 2, "interfaces takes no arguments"},
         {{"--simulate=toaster", "devices"}, 2, "unknown virtual device \"toaster\""},
         {{"--simulate=pad:receiver", "devices"}, 2, "unknown route \"receiver\" for pad"},
         {{"--sim-state", "/tmp/x", "devices"}, 2, "--sim-state needs --simulate"},

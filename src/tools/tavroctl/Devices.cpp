@@ -1,4 +1,5 @@
-// tavroctl devices: the HID interfaces of supported devices, as the device scan matches them.
+// tavroctl interfaces: the HID interfaces of supported devices, as the device scan matches them.
+// tavroctl devices: the devices the scan connects, their route, link and battery.
 
 #include <json/json.h>
 
@@ -8,6 +9,7 @@
 #include "core/discovery/Catalogue.h"
 #include "core/hid/HidInterface.h"
 #include "core/hid/HidPath.h"
+#include "tools/tavroctl/Session.h"
 #include "tools/tavroctl/Tavroctl.h"
 
 namespace tavro::tools {
@@ -61,7 +63,7 @@ void PrintTable(std::ostream& out, const std::vector<Found>& found) {
     }
 }
 
-void PrintJson(std::ostream& out, const std::vector<Found>& found) {
+void PrintJson(const Context& context, const std::vector<Found>& found) {
     Json::Value list(Json::arrayValue);
     for (const Found& f : found) {
         Json::Value item(Json::objectValue);
@@ -80,15 +82,13 @@ void PrintJson(std::ostream& out, const std::vector<Found>& found) {
         item["path"] = f.path;
         list.append(item);
     }
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "  ";
-    out << Json::writeString(writer, list) << "\n";
+    context.PrintJson(list);
 }
 
 }  // namespace
 
-int RunDevices(Context& context, const std::vector<std::string>& args) {
-    if (!args.empty()) return context.Fail(kExitUsage, "devices takes no arguments");
+int RunInterfaces(Context& context, const std::vector<std::string>& args) {
+    if (!args.empty()) return context.Fail(kExitUsage, "interfaces takes no arguments");
     HidInterface hid;
     if (!hid.Enumerate()) return context.Fail(kExitFailed, "the HID devices cannot be listed");
 
@@ -120,9 +120,47 @@ int RunDevices(Context& context, const std::vector<std::string>& args) {
         found.push_back(std::move(f));
     }
     if (context.json)
-        PrintJson(context.out, found);
+        PrintJson(context, found);
     else
         PrintTable(context.out, found);
+    return kExitOk;
+}
+
+int RunDevices(Context& context, const std::vector<std::string>& args) {
+    if (!args.empty()) return context.Fail(kExitUsage, "devices takes no arguments");
+    Session session(context);
+    Json::Value list(Json::arrayValue);
+    std::string table;
+    for (DeviceModel* device : session.Hub().Devices()) {
+        if (!device->commandChannel.open.load()) continue;
+        const bool linked = Linked(*device);
+        if (linked) device->PollStatus();
+        const bool known = linked && device->LastStatus().has_value();
+        const DeviceStatus status = known ? *device->LastStatus() : DeviceStatus{};
+        Json::Value item(Json::objectValue);
+        item["kind"] = KindWord(device->GetDeviceKind());
+        item["kindCode"] = device->GetDeviceKind();
+        item["route"] = RouteWord(*device);
+        item["linked"] = linked;
+        item["battery"] = known ? Json::Value(status.Battery()) : Json::Value();
+        item["charge"] = known ? Json::Value(ChargeStateName(status.ChargeState())) : Json::Value();
+        list.append(item);
+
+        char line[128];
+        const std::string battery =
+            known ? std::to_string(status.Battery()) + "% " + ChargeStateName(status.ChargeState())
+                  : "-";
+        std::snprintf(line, sizeof line, "%-9s %-9s %-7s %s\n", KindWord(device->GetDeviceKind()),
+                      RouteWord(*device), linked ? "yes" : "no", battery.c_str());
+        table += line;
+    }
+    if (context.json) {
+        context.PrintJson(list);
+    } else if (table.empty()) {
+        context.out << "No supported device connected.\n";
+    } else {
+        context.out << "KIND      ROUTE     LINKED  BATTERY\n" << table;
+    }
     return kExitOk;
 }
 

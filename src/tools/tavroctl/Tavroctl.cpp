@@ -1,7 +1,10 @@
 #include "tools/tavroctl/Tavroctl.h"
 
 #include <cstdlib>
+#include <optional>
 #include <ostream>
+
+#include "tools/tavroctl/Session.h"
 
 namespace tavro::tools {
 
@@ -18,6 +21,8 @@ void PrintUsage(std::ostream& out) {
            "                     :cable, :receiver or :both (default keyboard,mouse,pad);\n"
            "                     TAVRO_SIMULATE=LIST does the same\n"
            "  --sim-state DIR    keep the virtual devices' memory in DIR between runs\n"
+           "  --device KIND      the device to work on: keyboard (the default), mouse,\n"
+           "                     pad or headset\n"
            "  --json             print results as JSON\n"
            "  -h, --help         show this help\n"
            "  --version          show the version\n"
@@ -25,9 +30,15 @@ void PrintUsage(std::ostream& out) {
            "Commands:\n";
     for (const Command& c : Commands()) {
         std::string head = std::string(c.name) + (*c.arguments ? " " : "") + c.arguments;
-        if (head.size() < 18) head.resize(18, ' ');
+        // Long argument lists put the summary on a line of its own.
+        if (head.size() < 18)
+            head.resize(18, ' ');
+        else
+            head += "\n                    ";
         out << "  " << head << " " << c.summary << "\n";
     }
+    out << "\nExit codes: 0 done, 1 failed, 2 bad command line, 3 device not connected or not "
+           "linked.\n";
 }
 
 int RunHelp(Context& context, const std::vector<std::string>& args) {
@@ -56,16 +67,39 @@ int Context::Fail(int code, const std::string& message) const {
     return code;
 }
 
+void Context::PrintJson(const Json::Value& value) const {
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "  ";
+    out << Json::writeString(writer, value) << "\n";
+}
+
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
-        {"devices", "", "list the supported HID interfaces found (real and virtual)", RunDevices},
+        {"devices", "", "list the connected devices: kind, route, link, battery", RunDevices},
+        {"interfaces", "", "list the supported HID interfaces found (real and virtual)",
+         RunInterfaces},
+        {"info", "", "the device's tables, its state and its current profile", RunInfo},
+        {"profile", "list|select P|add|copy|rename NAME|delete [P]|import FILE|export FILE|reset",
+         "manage the device's profiles (selecting or resetting downloads the profile)", RunProfile},
+        {"download", "", "send the current profile: settings, used macros, macro block, key table",
+         RunDownload},
+        {"key", "set POSITION CODE|reset POSITION",
+         "assign a key position (CODE: hex bytes like 200004, or a key name like A)", RunKey},
+        {"macro", "list|import FILE|assign POSITION MACRO [--repeat 0-3|--count N]",
+         "list, import and assign macros", RunMacro},
+        {"light",
+         "set [--mode M] [--brightness 0-4] [--speed 0-4] [--direction 0|1] "
+         "[--color RRGGBB] [--multicolor on|off]",
+         "change the lighting and send it", RunLight},
+        {"watch", "[--for SECONDS] [--count N]", "print events, status and hot-plug as they arrive",
+         RunWatch},
         {"help", "", "show this help", RunHelp},
     };
     return commands;
 }
 
 int RunTavroctl(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context context{out, err, false, nullptr};
+    Context context{out, err, false, nullptr, 1, false};
     bool simulate = false;
     std::string simulateList, stateDir;
     bool stateGiven = false;
@@ -92,6 +126,12 @@ int RunTavroctl(const std::vector<std::string>& args, std::ostream& out, std::os
             simulate = true;
             simulateList = arg.substr(11);
             if (simulateList.empty()) return context.Fail(kExitUsage, "--simulate= needs a list");
+        } else if (!optionsDone && (arg == "--device" || arg.rfind("--device=", 0) == 0)) {
+            std::string word;
+            if (!OptionValue(args, i, "--device", word) || !ParseKindWord(word, context.kind))
+                return context.Fail(kExitUsage,
+                                    "--device needs a kind: keyboard, mouse, pad or headset");
+            context.kindGiven = true;
         } else if (!optionsDone && (arg == "--sim-state" || arg.rfind("--sim-state=", 0) == 0)) {
             if (!OptionValue(args, i, "--sim-state", stateDir) || stateDir.empty())
                 return context.Fail(kExitUsage, "--sim-state needs a folder");
@@ -125,6 +165,10 @@ int RunTavroctl(const std::vector<std::string>& args, std::ostream& out, std::os
         if (commandName == c.name) command = &c;
     if (!command)
         return context.Fail(kExitUsage, "unknown command \"" + commandName + "\" (try --help)");
+
+    // Before any thread starts, so that every thread inherits the mask.
+    std::optional<BlockedStopSignals> signals;
+    if (command->run == RunWatch) signals.emplace();
 
     if (simulate) {
         std::vector<SimDeviceSpec> specs;

@@ -1,0 +1,340 @@
+#include "core/devices/DeviceModel.h"
+
+#include <algorithm>
+
+#include "core/macros/MacroStore.h"
+#include "core/platform/Diagnostics.h"
+#include "core/platform/Files.h"
+#include "core/platform/Folders.h"
+#include "core/profiles/DefaultData.h"
+#include "core/profiles/JsonFile.h"
+
+namespace tavro {
+
+namespace {
+constexpr int kEventRetryMs = 100;       // after a failed read: the device is going away
+constexpr int kEventThreadStopMs = 500;  // bound of an event thread's join
+}  // namespace
+
+const char* ChargeStateName(int state) {
+    switch (state) {
+        case 0:
+            return "charged";
+        case 1:
+            return "charging";
+        case 2:
+            return "on battery";
+        default:
+            return "unknown";
+    }
+}
+
+// One event interface (cable or receiver) of the device and the thread that reads it.
+struct DeviceModel::EventRoute {
+    explicit EventRoute(HidInterface& interface) : hid(interface) {}
+    HidInterface& hid;
+    std::mutex lock;  // around opening and closing
+    std::atomic<bool> open{false};
+    WorkerThread thread{"device events"};
+};
+
+DeviceModel::DeviceModel(std::unique_ptr<CBasicProfiledata> profile,
+                         std::shared_ptr<HidBackend> backend)
+    : commandChannel(backend),
+      eventChannel(backend),
+      profile_(profile ? std::move(profile) : std::make_unique<CBasicProfiledata>()) {
+    eventRoutes_[0] = std::make_unique<EventRoute>(eventChannel.cable);
+    eventRoutes_[1] = std::make_unique<EventRoute>(eventChannel.receiver);
+    for (auto& route : eventRoutes_) {
+        // A stop closes the interface, which ends the thread's pending read at once.
+        HidInterface* hid = &route->hid;
+        route->thread.SetStopHook([hid] { hid->Close(); });
+    }
+}
+
+DeviceModel::~DeviceModel() {
+    StopEventThreads();
+    commandChannel.open = false;
+}
+
+void DeviceModel::AddListener(DeviceListener* listener) {
+    std::lock_guard lock(listenerMutex_);
+    if (listener && std::find(listeners_.begin(), listeners_.end(), listener) == listeners_.end())
+        listeners_.push_back(listener);
+}
+
+void DeviceModel::RemoveListener(DeviceListener* listener) {
+    std::lock_guard lock(listenerMutex_);
+    std::erase(listeners_, listener);
+}
+
+std::vector<DeviceListener*> DeviceModel::ListenersCopy() const {
+    std::lock_guard lock(listenerMutex_);
+    return listeners_;
+}
+
+void DeviceModel::NotifyRefresh() {
+    for (DeviceListener* l : ListenersCopy())
+        l->OnRefreshNeeded(*this);
+}
+
+void DeviceModel::NotifySyncRequested() {
+    for (DeviceListener* l : ListenersCopy())
+        l->OnSyncRequested(*this);
+}
+
+void DeviceModel::NotifyStatus(const DeviceStatus& status) {
+    for (DeviceListener* l : ListenersCopy())
+        l->OnStatus(*this, status);
+}
+
+void DeviceModel::NotifyActiveProfile(int profile) {
+    for (DeviceListener* l : ListenersCopy())
+        l->OnActiveProfileChanged(*this, profile);
+}
+
+void DeviceModel::NotifyEvent(uint16_t code) {
+    for (DeviceListener* l : ListenersCopy())
+        l->OnDeviceEvent(*this, code);
+}
+
+void DeviceModel::SetKeyCount(int count) {
+    keyCount_ = std::max(count, 0);
+}
+
+void DeviceModel::SetLightCount(int count) {
+    light_.SetLightCount(count);
+}
+
+void DeviceModel::SetHasStatus(int flag) {
+    hasStatus_ = flag ? 1 : 0;
+    if (!hasStatus_) statusPaused_ = 0;
+}
+
+void DeviceModel::SetStatusPaused(int flag) {
+    if (hasStatus_) statusPaused_ = flag ? 1 : 0;
+}
+
+void DeviceModel::SetCatalogueEntry(const InterfaceSlot& entry) {
+    std::lock_guard lock(stateMutex_);
+    catalogueEntry_ = entry;
+    deviceKind_ = entry.kindCode;
+    deviceSubKind_ = entry.role;
+}
+
+InterfaceSlot DeviceModel::GetCatalogueEntry() const {
+    std::lock_guard lock(stateMutex_);
+    return catalogueEntry_;
+}
+
+std::string DeviceModel::GetDefaultProfilePath() const {
+    return GetDefaultDataDir() + productName_ + ".Json";
+}
+
+std::string DeviceModel::GetDefaultDataDir() const {
+    return DefaultDataDir();
+}
+
+std::string DeviceModel::GetUserDataDir() const {
+    const std::string dir = UserDataDir() + productName_ + "/";
+    if (!DirExists(dir)) MakeDirs(dir);  // a failure shows when a file is written
+    return dir;
+}
+
+std::string DeviceModel::ProfileDocumentPath(const std::string& name) const {
+    if (!IsPlainFileName(name + ".Json")) return {};
+    return GetUserDataDir() + name + ".Json";
+}
+
+int DeviceModel::InitProfiles() {
+    profiles_.SetDeviceKind(CableKind(uint16_t(GetDeviceKind())));
+    profiles_.SetPaths(GetUserDataDir(), GetDefaultProfilePath());
+    profiles_.InitProfiles();
+    profilesReady_ = true;
+    if (profiles_.GetCurrentUuid().empty()) return 0;
+    profileName_ = profiles_.GetCurrentUuid();
+    return 1;
+}
+
+void DeviceModel::EnsureProfiles() {
+    if (!profilesReady_) InitProfiles();
+}
+
+int DeviceModel::UseSelectedProfile() {
+    EnsureProfiles();
+    if (profiles_.GetCurrentUuid().empty()) return 0;
+    profileName_ = profiles_.GetCurrentUuid();
+    return LoadProfile();
+}
+
+void DeviceModel::SetAudioLightInfo(const AudioLightRecord& record) {
+    light_.SetAudioLightInfo(record);
+}
+
+int DeviceModel::SetLightControl(int flag) {
+    light_.lightControlEnabled = flag ? 1 : 0;
+    if (flag && GetDeviceKind() == kKindKeyboard)
+        return CMD_LIGHT_CONTROL(commandChannel) == RESULT_OK ? 1 : 0;
+    return 1;
+}
+
+void DeviceModel::LoadNameLists() {
+    names_.macroNames.clear();
+    for (const MacroInfo& m : ReadMacroList(GetUserDataDir()))
+        names_.macroNames.push_back(m.name);
+
+    const Json::Value defaults = JsonFile::ReadJsonFile(GetDefaultDataDir() + kDefaultLightFile);
+    std::vector<LightMode> modes;
+    if (ReadLightModes(defaults, profileIndex_, modes)) {
+        names_.defaultLightNames.clear();
+        names_.defaultLightValues.clear();
+        names_.defaultLightVisible.clear();
+        for (const LightMode& m : modes) {
+            names_.defaultLightNames.push_back(m.name);
+            names_.defaultLightValues.push_back(m.value);
+            names_.defaultLightVisible.push_back(m.visible);
+        }
+    }
+    ReadAreaLightNames(defaults, profileIndex_, names_.areaLightNames);
+
+    const Json::Value custom =
+        JsonFile::ReadJsonFile(GetUserDataDir() + lightListName_ + ".config");
+    const Json::Value& list = JsonAt(JsonMember(custom, "LightInfo"), profileIndex_);
+    if (list.isArray()) {
+        names_.lightListNames.clear();
+        for (Json::ArrayIndex i = 0; i < list.size(); ++i)
+            names_.lightListNames.push_back(JsonString(list[i], "LightName"));
+    }
+}
+
+void DeviceModel::RefreshPage() {
+    NotifyRefresh();
+}
+
+int DeviceModel::DownloadKeyTable(int, std::vector<KeyListEntry>) {
+    return 0;
+}
+int DeviceModel::DownloadCurrentKeyTable(int) {
+    return 0;
+}
+int DeviceModel::DownloadFnKeyTable(int, std::vector<KeyListEntry>) {
+    return 0;
+}
+int DeviceModel::DownloadCurrentFnKeyTable(int) {
+    return 0;
+}
+int DeviceModel::DownloadMacros(std::vector<int>) {
+    return 0;
+}
+int DeviceModel::DownloadSettings(int, int, int, int, int) {
+    return 0;
+}
+
+std::optional<DeviceStatus> DeviceModel::LastStatus() const {
+    std::lock_guard lock(stateMutex_);
+    return lastStatus_;
+}
+
+void DeviceModel::SetLastStatus(const DeviceStatus& status) {
+    std::lock_guard lock(stateMutex_);
+    lastStatus_ = status;
+}
+
+std::array<uint8_t, kDeviceInfoSize> DeviceModel::DeviceInfo() const {
+    std::lock_guard lock(stateMutex_);
+    return deviceInfo_;
+}
+
+int DeviceModel::ReadDeviceInfo() {
+    std::array<uint8_t, kDeviceInfoSize> info{};
+    if (CMD_READ_INFO(commandChannel, info.data()) != RESULT_OK) return 0;
+    std::lock_guard lock(stateMutex_);
+    deviceInfo_ = info;
+    return 1;
+}
+
+void DeviceModel::SetDocumentPaths() {
+    profile_->SetDefaultPath(GetDefaultProfilePath());
+    profile_->SetDocumentPath(ProfileDocumentPath(profileName_));
+    profile_->SetLightListPath(GetUserDataDir() + lightListName_ + ".config");
+}
+
+// ---- Event interfaces ---------------------------------------------------------------------
+
+DeviceModel::EventRoute& DeviceModel::RouteOf(int kind) const {
+    return *eventRoutes_[IsReceiverKind(uint16_t(kind)) ? 1 : 0];
+}
+
+int DeviceModel::OpenEventInterface(const std::string& path, int kind) {
+    EventRoute& route = RouteOf(kind);
+    CloseEventInterface(kind);
+    {
+        std::lock_guard lock(route.lock);
+        if (route.hid.Open(path, true, true) != 1) return 0;
+        route.open = true;
+    }
+    route.thread.Start([this, &route, kind](Event& stop) { EventLoop(route, kind, stop); });
+    return 1;
+}
+
+int DeviceModel::ReopenEventInterface(const std::string& path, int kind) {
+    CloseEventInterface(kind);
+    return OpenEventInterface(path, kind);
+}
+
+void DeviceModel::CloseEventInterface(int kind) {
+    EventRoute& route = RouteOf(kind);
+    const bool wasRunning = route.thread.Running();
+    const bool ended = route.thread.Stop(kEventThreadStopMs);  // also joins an ended thread
+    if (wasRunning) LogThreadEnd(ended);
+    std::lock_guard lock(route.lock);
+    route.hid.Close();
+    route.open = false;
+}
+
+bool DeviceModel::EventInterfaceOpen(int kind) const {
+    return RouteOf(kind).open.load();
+}
+
+void DeviceModel::StopEventThreads() {
+    CloseEventInterface(kKindKeyboard);
+    CloseEventInterface(kKindKeyboardReceiver);
+}
+
+void DeviceModel::EventLoop(EventRoute& route, int kind, Event& stop) {
+    std::array<uint8_t, 64> report{};
+    while (!stop.IsSet()) {
+        uint32_t got = 0;
+        // Waits for the next report without a time-out: a stop closes the interface.
+        if (!route.open.load() || route.hid.Read(report.data(), report.size(), &got, -1) != 1) {
+            if (stop.Wait(kEventRetryMs)) break;
+            continue;
+        }
+        if (!route.hid.UnpackInputReport(report.data(), got)) continue;
+        const std::vector<HidDataItem>& items = route.hid.InputData();
+        if (items.empty()) continue;
+        const HidDataItem& first = items.front();
+        const uint16_t code =
+            first.isButton ? (first.usages.empty() ? 0 : first.usages[0]) : uint16_t(first.value);
+        DebugLog("接收到自动添加设备的同步信息要求  TEST");
+        NotifyEvent(code);
+        HandleEventCode(code, kind);
+    }
+    DebugLog("MS 设备同步线程设定退出");
+}
+
+void ConfigureDevice(DeviceModel& device, int modelIndex, const InterfaceSlot& entry) {
+    if (modelIndex < 0 || size_t(modelIndex) >= DeviceKinds().size()) return;
+    const DeviceKind& kind = DeviceKinds()[size_t(modelIndex)];
+    const DevicePageInfo& page = DevicePages()[size_t(modelIndex)];
+    device.SetKeyCount(page.keyCount);
+    device.SetLightCount(page.lightCount);
+    device.SetModelIndex(modelIndex);
+    device.SetHasStatus(page.hasStatus);
+    device.SetProductName(kind.kindName);
+    device.SetCatalogueEntry(entry);
+    device.SetProfileIndex(kind.profileIndex);
+    device.SetLightListName(page.lightResourcePrefix);
+}
+
+}  // namespace tavro

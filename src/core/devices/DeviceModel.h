@@ -1,0 +1,241 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/devices/DeviceLight.h"
+#include "core/devices/DeviceListener.h"
+#include "core/discovery/Catalogue.h"
+#include "core/hid/DeviceChannel.h"
+#include "core/platform/WorkerThread.h"
+#include "core/profiles/ProfileList.h"
+#include "core/profiles/Profiledata.h"
+#include "core/protocol/CommandSet.h"
+
+namespace tavro {
+
+// The names a device reads from its light and macro files for its editors.
+struct DeviceNameLists {
+    std::vector<std::string> macroNames;         // "MacroName" of "macro.config"
+    std::vector<std::string> defaultLightNames;  // the light modes ("DefaultLightName")
+    std::vector<int> defaultLightValues;         // each mode's firmware code
+    std::vector<int> defaultLightVisible;        // whether the lighting editor offers it
+    std::vector<std::string> areaLightNames;     // "AreaLightName"
+    std::vector<std::string> lightListNames;     // the user's custom light list ("LightInfo")
+};
+
+// One supported peripheral without its page: its channels, its profile document and profile
+// list, its light state, its data folders and its catalogue entry. The device kinds derive from
+// it; the operations have the base behaviour that a kind keeps unless it has its own (mostly
+// doing nothing and returning 0).
+//
+// Threads: every operation is meant for the one thread that owns the device (the GUI's UI
+// thread, or the thread that runs a tool), except where noted. The model's own workers (the
+// event threads, the light thread) report through the listeners. Results: 1 done, 0 nothing
+// done or a precondition failed.
+class DeviceModel {
+  public:
+    // A model with its profile document (a plain CBasicProfiledata when none is given). The
+    // channels use `backend`, or the process-wide backend when it is null.
+    explicit DeviceModel(std::unique_ptr<CBasicProfiledata> profile = nullptr,
+                         std::shared_ptr<HidBackend> backend = nullptr);
+    virtual ~DeviceModel();
+    DeviceModel(const DeviceModel&) = delete;
+    DeviceModel& operator=(const DeviceModel&) = delete;
+
+    // Listeners are not owned; remove one before it goes away. Any thread.
+    void AddListener(DeviceListener* listener);
+    void RemoveListener(DeviceListener* listener);
+
+    // ---- The creation sequence (ConfigureDevice runs it from the catalogue) ----
+    void SetKeyCount(int count);
+    int GetKeyCount() const { return keyCount_; }
+    // Resizes the colours and the per-light list and zeroes them; before the light thread runs.
+    void SetLightCount(int count);
+    int GetLightCount() const { return light_.LightCount(); }
+    void SetModelIndex(int index) { modelIndex_ = index; }
+    int GetModelIndex() const { return modelIndex_; }
+    void SetHasStatus(int flag);
+    int HasStatus() const { return hasStatus_; }
+    // Refused (no change) while the device has no status block. Any thread.
+    void SetStatusPaused(int flag);
+    int IsStatusPaused() const { return statusPaused_.load(); }
+    void SetProfileName(const std::string& name) { profileName_ = name; }
+    const std::string& GetProfileName() const { return profileName_; }
+    void SetLightListName(const std::string& name) { lightListName_ = name; }
+    const std::string& GetLightListName() const { return lightListName_; }
+    void SetProductName(const std::string& name) { productName_ = name; }
+    const std::string& GetProductName() const { return productName_; }
+    // Copies the entry; the device kind and sub-kind are taken from it (kind code, role).
+    void SetCatalogueEntry(const InterfaceSlot& entry);
+    InterfaceSlot GetCatalogueEntry() const;
+    int GetDeviceKind() const { return deviceKind_.load(); }
+    int GetSubKind() const { return deviceSubKind_.load(); }
+    virtual void SetProfileIndex(int index) { profileIndex_ = index; }
+    int GetProfileIndex() const { return profileIndex_; }
+
+    // ---- Folders ----
+    // The default data folder + productName + ".Json".
+    std::string GetDefaultProfilePath() const;
+    std::string GetDefaultDataDir() const;
+    // The user data folder + productName + "/", created when missing.
+    std::string GetUserDataDir() const;
+
+    // ---- Profiles ----
+    // The device's named profiles (the profile manager drives it). InitProfiles reads or
+    // creates the list in the user data folder and takes the selected profile as the current
+    // profile document; LoadProfile runs it when it has not run yet.
+    ProfileList& Profiles() { return profiles_; }
+    int InitProfiles();
+    // The list's selected profile becomes the current document, which is loaded.
+    int UseSelectedProfile();
+    CBasicProfiledata& ProfileDocument() { return *profile_; }
+
+    // ---- Light ----
+    DeviceLightState& Light() { return light_; }
+    const DeviceLightState& Light() const { return light_; }
+    virtual void SetLightColor(int index, uint32_t packed) { light_.SetLightColor(index, packed); }
+    virtual uint32_t GetLightColor(int index) const { return light_.GetLightColor(index); }
+    virtual void SetLightInfo(const LightRecord& record) { light_.SetLightInfo(record); }
+    LightRecord GetLightInfo() const { return light_.GetLightInfo(); }
+    virtual void SetAudioLightInfo(const AudioLightRecord& record);
+    AudioLightRecord GetAudioLightInfo() const { return light_.GetAudioLightInfo(); }
+    // Software light control on or off; switching it on hands the keyboard's lights to the
+    // program (CMD_LIGHT_CONTROL). 1 when the command went through or none was needed.
+    int SetLightControl(int flag);
+    int IsLightControlEnabled() const { return light_.lightControlEnabled.load(); }
+
+    // ---- Names for the editors ----
+    // Reads the macro names, the light modes and the custom light names of the device's
+    // profile index. Lists whose document part is missing keep their previous content.
+    virtual void LoadNameLists();
+    const DeviceNameLists& NameLists() const { return names_; }
+
+    // ---- Operations every kind has ----
+    virtual int ApplyProfile() { return 0; }
+    // The device became reachable: read it, load the profile, take the device's state into it
+    // and start the light thread.
+    virtual void OnConnected() {}
+    // Reads what the device holds (tables, records) and loads the current profile, without
+    // changing any profile document: for inspection and downloads by tools. 1 when read.
+    virtual int ReadDevice() { return 0; }
+    virtual void OnSyncRequest() {}
+    // Reads the status block (battery) when the device has one; the listeners get it.
+    virtual void PollStatus() {}
+    virtual int IsLinked() { return 1; }
+    virtual int LoadProfile() { return 0; }
+    // Brings the model's page state up to date and tells the listeners to redraw.
+    virtual void RefreshPage();
+    virtual void OnMacroListChanged() {}
+    virtual void RestoreDefaults() {}
+    virtual std::vector<int> GetUsedMacros() { return {}; }
+    virtual int DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> keys);
+    virtual int DownloadCurrentKeyTable(int tableIndex);
+    virtual int DownloadFnKeyTable(int tableIndex, std::vector<KeyListEntry> keys);
+    virtual int DownloadCurrentFnKeyTable(int tableIndex);
+    virtual int DownloadMacros(std::vector<int> macros);
+    virtual int DownloadSettings(int profileIndex, int byte0, int a, int b, int c);
+    virtual void SetProfilePaths() {}
+    virtual std::string GetProfilePath() const { return {}; }
+    virtual void SaveProfile() {}
+    // The model's part of the 50 ms paint: stream the live colours where the mode wants it.
+    virtual void PaintLights() {}
+
+    // ---- Event interfaces (kind: the slot's kind code; receiver kinds use the receiver one) ----
+    // Opens the interface and starts its event thread (closing an open one first).
+    virtual int OpenEventInterface(const std::string& path, int kind);
+    virtual void CloseEventInterface(int kind);
+    int ReopenEventInterface(const std::string& path, int kind);
+    bool EventInterfaceOpen(int kind) const;
+
+    // The last status block read, if any. Any thread.
+    std::optional<DeviceStatus> LastStatus() const;
+    // The last CMD_READ_INFO reply (34 bytes); byte 6 is the macro memory in 128-byte units.
+    std::array<uint8_t, kDeviceInfoSize> DeviceInfo() const;
+
+    // The command channel carries every command; the event channel only lends its two
+    // interfaces to the event threads. Owners open and close the command channel (the device
+    // hub does) and read its open and receiverMode flags.
+    DeviceChannel commandChannel;
+    DeviceChannel eventChannel;
+
+  protected:
+    // Called on an event thread with every event code the interface of `kind` delivered.
+    virtual void HandleEventCode(uint16_t code, int kind) {
+        (void)code;
+        (void)kind;
+    }
+    // Stops both event threads and closes their interfaces; the most derived destructor calls
+    // it, so that no event thread runs into a half-destroyed object.
+    void StopEventThreads();
+
+    void NotifyRefresh();
+    void NotifySyncRequested();
+    void NotifyStatus(const DeviceStatus& status);
+    void NotifyActiveProfile(int profile);
+    void NotifyEvent(uint16_t code);
+    void SetLastStatus(const DeviceStatus& status);
+    // Runs InitProfiles once, before the first profile is loaded.
+    void EnsureProfiles();
+    // CMD_READ_INFO into the information block; it is kept as it was when the read fails.
+    int ReadDeviceInfo();
+    // The profile document's paths from the names: the default document, profileName in the
+    // user data folder and the custom light list.
+    void SetDocumentPaths();
+    // The document path of profile name `name` in the user data folder; empty when the name
+    // cannot be a file name.
+    std::string ProfileDocumentPath(const std::string& name) const;
+
+    DeviceLightState light_;
+    DeviceNameLists names_;
+
+  private:
+    struct EventRoute;
+    EventRoute& RouteOf(int kind) const;
+    void EventLoop(EventRoute& route, int kind, Event& stop);
+    std::vector<DeviceListener*> ListenersCopy() const;
+
+    std::unique_ptr<CBasicProfiledata> profile_;
+    ProfileList profiles_;
+    bool profilesReady_ = false;
+
+    std::string profileName_;
+    std::string lightListName_;
+    std::string productName_;
+    std::atomic<int> deviceKind_{0};
+    std::atomic<int> deviceSubKind_{0};
+    int keyCount_ = 0;
+    int modelIndex_ = -1;
+    int hasStatus_ = 0;
+    std::atomic<int> statusPaused_{0};
+    int profileIndex_ = 0;
+
+    mutable std::mutex stateMutex_;  // catalogueEntry_, lastStatus_, deviceInfo_
+    InterfaceSlot catalogueEntry_;
+    std::optional<DeviceStatus> lastStatus_;
+    std::array<uint8_t, kDeviceInfoSize> deviceInfo_{};
+
+    mutable std::mutex listenerMutex_;
+    std::vector<DeviceListener*> listeners_;
+
+    std::unique_ptr<EventRoute> eventRoutes_[2];
+};
+
+// Rows of the catalogue's DeviceKinds and DevicePages tables (the model index).
+inline constexpr int kMouseModelIndex = 0;
+inline constexpr int kKeyboardModelIndex = 1;
+inline constexpr int kMousePadModelIndex = 2;
+inline constexpr int kHeadsetModelIndex = 3;
+
+// The creation sequence of a device of catalogue row `modelIndex` (DeviceKinds, DevicePages):
+// key and light counts, status flag, product name, catalogue entry, profile index and light
+// list name.
+void ConfigureDevice(DeviceModel& device, int modelIndex, const InterfaceSlot& entry);
+
+}  // namespace tavro

@@ -1,0 +1,215 @@
+#include "core/devices/KeyboardData.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/keys/AssignmentCode.h"
+
+namespace tavro {
+
+namespace {
+
+// Keys whose slots and lights the firmware fixes, whatever its table says.
+constexpr int kFixedKeys[4] = {109, 110, 111, 112};
+constexpr uint8_t kFixedSlots[4] = {95, 98, 96, 97};
+constexpr int kEscPosition = 0;
+constexpr uint8_t kEscLight = 17;
+
+// Position of a macro in `used`, appended when it is not there yet.
+uint8_t UsedPosition(std::vector<int>& used, int macro) {
+    auto it = std::find(used.begin(), used.end(), macro);
+    if (it == used.end()) {
+        used.push_back(macro);
+        it = used.end() - 1;
+    }
+    return static_cast<uint8_t>(it - used.begin());
+}
+
+void PutEntry(KeyTable& table, uint8_t slot, const KeyListEntry& e) {
+    table[3 * size_t(slot)] = e.Type;
+    table[3 * size_t(slot) + 1] = e.High;
+    table[3 * size_t(slot) + 2] = e.Low;
+}
+
+}  // namespace
+
+KeyMaps BuildKeyMaps(const KeyTable& keyTable, const uint8_t* lightMap) {
+    KeyMaps maps;
+    for (int k = 0; k < kKeyboardKeyCount; ++k) {
+        const AssignmentCode& code = DefaultKeyCodes[k];
+        for (int s = 0; s < kKeyboardSlots; ++s) {
+            const uint8_t* slot = &keyTable[3 * size_t(s)];
+            if (slot[0] == code.type && slot[1] == code.high && slot[2] == code.low) {
+                maps.slot[size_t(k)] = uint8_t(s);
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        maps.slot[size_t(kFixedKeys[i])] = kFixedSlots[i];
+    for (int k = 0; k < kKeyboardKeyCount; ++k) {
+        const uint8_t s = maps.slot[size_t(k)];
+        if (s != kNoSlot && s < kKeyboardSlots) maps.led[size_t(k)] = lightMap[s];
+    }
+    maps.led[kEscPosition] = kEscLight;
+    for (int i = 0; i < 4; ++i)
+        maps.led[size_t(kFixedKeys[i])] = kFixedSlots[i];
+    return maps;
+}
+
+std::vector<int> UsedMacros(const KeyMaps& maps, const std::vector<KeyListEntry>& keys,
+                            size_t macroCount) {
+    std::vector<int> used;
+    for (int k = 0; k < kKeyboardDownloadKeys && size_t(k) < keys.size(); ++k) {
+        if (maps.slot[size_t(k)] == kNoSlot) continue;
+        const KeyListEntry& e = keys[size_t(k)];
+        if (IsMacroCode(e.Type) && e.High < macroCount) UsedPosition(used, e.High);
+    }
+    return used;
+}
+
+KeyTable BuildKeyTable(const KeyTable& deviceTable, const KeyMaps& maps,
+                       std::vector<KeyListEntry> keys, size_t macroCount) {
+    KeyTable table = deviceTable;
+    std::vector<int> used;
+    for (int k = 0; k < kKeyboardDownloadKeys && size_t(k) < keys.size(); ++k) {
+        const uint8_t s = maps.slot[size_t(k)];
+        if (s == kNoSlot || s >= kKeyboardSlots) continue;
+        KeyListEntry& e = keys[size_t(k)];
+        if (IsMacroCode(e.Type)) {
+            if (e.High < macroCount)
+                e.High = UsedPosition(used, e.High);
+            else
+                e.RestoreDefault();  // no key may refer to a macro the keyboard does not get
+        }
+        PutEntry(table, s, e);
+    }
+    return table;
+}
+
+KeyTable BuildFnKeyTable(const KeyTable& templateTable, const KeyMaps& maps,
+                         const std::vector<KeyListEntry>& keys) {
+    KeyTable table = templateTable;
+    for (size_t k = 0; k < keys.size() && k < size_t(kKeyboardKeyCount); ++k) {
+        const uint8_t s = maps.slot[k];
+        if (s != kNoSlot && s < kKeyboardSlots) PutEntry(table, s, keys[k]);
+    }
+    return table;
+}
+
+int SleepMinutesOfOption(int option) {
+    static constexpr int kMinutes[kSleepOptions] = {1, 3, 5, 30, 0xFFFF};
+    return option >= 0 && option < kSleepOptions ? kMinutes[option] : -1;
+}
+
+int SleepOptionOfMinutes(int minutes) {
+    for (int option = 0; option < kSleepOptions - 1; ++option)
+        if (SleepMinutesOfOption(option) == minutes) return option;
+    return kSleepOptions - 1;  // anything else is "never"
+}
+
+KeyboardSystemWords KeyboardSettings::ToWords() const {
+    return {uint32_t(Repeat) | uint32_t(RepeatDelay) << 16,
+            uint32_t(Key6Flag) | uint32_t(PollingRate) << 16,
+            uint32_t(WFlag) | uint32_t(WinFlag) << 16, Sleep};
+}
+
+KeyboardSettings KeyboardSettings::FromWords(const KeyboardSystemWords& w) {
+    KeyboardSettings s;
+    s.Repeat = uint16_t(w[0]);
+    s.RepeatDelay = uint16_t(w[0] >> 16);
+    s.Key6Flag = uint16_t(w[1]);
+    s.PollingRate = uint16_t(w[1] >> 16);
+    s.WFlag = uint16_t(w[2]);
+    s.WinFlag = uint16_t(w[2] >> 16);
+    s.Sleep = uint16_t(w[3]);
+    return s;
+}
+
+int PollingRateOption(int index) {
+    return index >= 0 && index < kPollingRateOptions ? index : 0;
+}
+
+int RepeatDelayOption(int index) {
+    return index >= 0 && index < kRepeatDelayOptions ? index : 0;
+}
+
+int RepeatDelayMs(int option) {
+    return std::clamp(option, 0, kRepeatDelayOptions - 1) * 250 + 250;
+}
+
+std::string RepeatDelayText(const std::string& translatedLabel, int option) {
+    return translatedLabel + std::to_string(RepeatDelayMs(option)) + "ms";
+}
+
+uint8_t LightModeCode(int modeIndex, const std::vector<int>& modeCodes) {
+    if (modeIndex < 0 || size_t(modeIndex) >= modeCodes.size()) return uint8_t(modeIndex);
+    const int code = modeCodes[size_t(modeIndex)];
+    if (code == kPcDrivenModeMusic || code == kPcDrivenModeScreen) return kPcDrivenModeCode;
+    return uint8_t(code);
+}
+
+uint8_t LightModeIndex(uint8_t code, const std::vector<int>& modeCodes) {
+    for (size_t i = 0; i < modeCodes.size(); ++i)
+        if (modeCodes[i] == code) return uint8_t(i);
+    return code;
+}
+
+KeyboardRecord EncodeKeyboardRecord(const KeyboardRecord& kept, uint8_t byte0,
+                                    const LightRecord& light, const KeyboardSettings& settings,
+                                    const std::vector<int>& modeCodes) {
+    KeyboardRecord r = kept;
+    r[0] = byte0;
+    r[1] = LightModeCode(light.SelectItem, modeCodes);
+    r[2] = light.Light;
+    r[3] = uint8_t(4 - std::min<int>(light.Speed, 4));  // the keyboard counts speed downwards
+    r[4] = light.Fx;
+    r[5] = light.MultiColor;
+    r[6] = light.Red;
+    r[7] = light.Green;
+    r[8] = light.Blue;
+    const int minutes = SleepMinutesOfOption(settings.Sleep);
+    if (minutes >= 0) {
+        r[13] = uint8_t(minutes);
+        r[14] = uint8_t(minutes >> 8);
+    }
+    r[16] = 0;
+    r[18] = light.ZZCCLedMode;
+    r[19] = uint8_t(settings.WFlag);
+    r[20] = uint8_t(settings.Key6Flag);
+    r[21] = uint8_t(settings.WinFlag);
+    r[22] = uint8_t(settings.PollingRate);
+    r[25] = light.CustomGroup;
+    return r;
+}
+
+LightFrame BuildLightFrame(const std::vector<CustomColor>& colors, const KeyMaps& maps) {
+    LightFrame frame{};
+    for (size_t i = 0; i < colors.size() && i < size_t(kKeyboardKeyCount); ++i) {
+        const uint8_t p = maps.led[i];
+        // The light map comes from the keyboard: a position past the frame is not written.
+        if (p == kNoSlot || p >= kKeyboardSlots) continue;
+        const CustomColor& c = colors[i];
+        frame[3 * size_t(p)] = uint8_t(c.Red * c.Alpha >> 8);
+        frame[3 * size_t(p) + 1] = uint8_t(c.Green * c.Alpha >> 8);
+        frame[3 * size_t(p) + 2] = uint8_t(c.Blue * c.Alpha >> 8);
+    }
+    return frame;
+}
+
+void SetSwatchNibble(SwatchTable& table, int position, uint8_t value) {
+    if (position < 0 || size_t(position) >= 2 * table.size()) return;
+    uint8_t& byte = table[size_t(position) / 2];
+    if (position % 2 == 0)
+        byte = uint8_t((byte & 0xF0) | (value & 0x0F));
+    else
+        byte = uint8_t((byte & 0x0F) | (value & 0x0F) << 4);
+}
+
+uint8_t GetSwatchNibble(const SwatchTable& table, int position) {
+    if (position < 0 || size_t(position) >= 2 * table.size()) return 0;
+    const uint8_t byte = table[size_t(position) / 2];
+    return position % 2 == 0 ? byte & 0x0F : byte >> 4;
+}
+
+}  // namespace tavro

@@ -1,0 +1,413 @@
+// The keyboard's connection, profile and downloads.
+
+#include "core/devices/KeyboardModel.h"
+
+#include "core/keys/AssignmentCode.h"
+#include "core/macros/MacroBlocks.h"
+#include "core/macros/MacroStore.h"
+#include "core/platform/Diagnostics.h"
+
+namespace tavro {
+
+namespace {
+constexpr const char* kKeyboardLightThreadExit = "KB灯光线程设定退出";
+}  // namespace
+
+KeyboardModel::KeyboardModel(std::shared_ptr<HidBackend> backend)
+    : DeviceModel(std::make_unique<CKeyboardProfiledata>(), std::move(backend)),
+      lightRoutine_(std::make_unique<HoldColoursRoutine>()),
+      lightThread_(
+          "keyboard light", light_, [this] { return commandChannel.open.load(); },
+          kKeyboardLightThreadExit) {
+    profile_ = static_cast<CKeyboardProfiledata*>(&ProfileDocument());
+    // A keyboard until the catalogue entry of the connected one replaces it.
+    const DeviceKind& kind = DeviceKinds()[size_t(kKeyboardModelIndex)];
+    SetCatalogueEntry(InterfaceTable()[size_t(FindInterfaceSlot(
+        uint16_t(kind.vendorId), uint16_t(kind.productId), kKindKeyboard, kRoleCommand))]);
+}
+
+KeyboardModel::~KeyboardModel() {
+    StopLightThread();
+    StopEventThreads();
+}
+
+// ---- Connection ---------------------------------------------------------------------------
+
+void KeyboardModel::OnConnected() {
+    ReadDeviceTables();
+    LoadProfile();
+    ReadDeviceState();
+    RefreshPage();
+    StartLightThread();
+}
+
+int KeyboardModel::ReadDevice() {
+    const int tables = ReadDeviceTables();
+    LoadProfile();
+    const int record = ReadDeviceRecord();
+    return tables == 1 && record == 1 ? 1 : 0;
+}
+
+int KeyboardModel::ReadDeviceTables() {
+    DeviceChannel& ch = commandChannel;
+    if (!ch.open.load()) return 0;
+    CMD_BEGIN(ch);
+    ReadDeviceInfo();
+    if (ch.SetDataSize(kKeyTableBytes) != 1) return 0;
+    std::array<uint8_t, 512> table{}, lights{};
+    const bool read = CMD_READ_KEYMAP(ch, table.data()) == RESULT_OK &&
+                      CMD_READ_LIGHT_MAP(ch, lights.data()) == RESULT_OK;
+    CMD_END(ch);
+    // A table cut short by an unplugged keyboard would later be written back: keep the last
+    // complete one instead.
+    if (!read) return 0;
+    std::copy_n(table.begin(), kKeyTableBytes, defaultKeyTable_.begin());
+    std::copy_n(lights.begin(), ledMap_.size(), ledMap_.begin());
+    {
+        std::lock_guard lock(recordMutex_);
+        maps_ = BuildKeyMaps(defaultKeyTable_, ledMap_.data());
+    }
+    tablesRead_ = true;
+    return 1;
+}
+
+void KeyboardModel::EnsureNameLists() {
+    if (names_.defaultLightValues.empty()) LoadNameLists();
+}
+
+int KeyboardModel::ReadDeviceRecord() {
+    DeviceChannel& ch = commandChannel;
+    if (!ch.open.load()) return 0;
+    EnsureNameLists();
+    uint8_t active = 0;
+    KeyboardRecord record{};
+    if (CMD_READ_PARAMS(ch, &active, 1, 0) != RESULT_OK ||
+        CMD_READ_PARAMS(ch, record.data(), record.size(), uint32_t(active) * 42) != RESULT_OK)
+        return 0;
+    record[0] = active;
+    record[1] = LightModeIndex(record[1], names_.defaultLightValues);
+    record[16] = 0;
+
+    LightRecord running = light_.GetDeviceLight();
+    // 0xFE: the keyboard runs a mode whose colours the PC streams, the one selected here.
+    running.SelectItem =
+        record[1] == kPcDrivenModeCode ? light_.GetLightInfo().SelectItem : record[1];
+    running.Light = record[2];
+    running.Speed = uint8_t(4 - std::min<int>(record[3], 4));
+    running.Fx = record[4];
+    running.MultiColor = record[5];
+    running.Red = record[6];
+    running.Green = record[7];
+    running.Blue = record[8];
+    light_.SetDeviceLight(running);
+    {
+        std::lock_guard lock(recordMutex_);
+        activeProfile_ = active;
+        deviceRecord_ = record;
+        deviceZzcc_ = record[18];
+        deviceCustomGroup_ = record[25];
+    }
+    recordRead_ = true;
+    return 1;
+}
+
+int KeyboardModel::ReadDeviceState() {
+    light_.LightSynced = 0;
+    // A keyboard that cannot be read leaves the profile as it is, rather than filling it
+    // with the zeros of a record that never came.
+    if (ReadDeviceRecord() != 1) return 0;
+    const KeyboardRecord record = DeviceRecord();
+    const LightRecord running = light_.GetDeviceLight();
+    LightRecord info = light_.GetLightInfo();
+    const uint8_t previous = info.SelectItem;
+    info.SelectItem = running.SelectItem;  // a PC-driven mode kept the selected one
+    info.Light = running.Light;
+    info.Speed = running.Speed;
+    info.MultiColor = running.MultiColor;
+    info.Red = running.Red;
+    info.Green = running.Green;
+    info.Blue = running.Blue;
+    info.ZZCCLedMode = DeviceZzcc();
+    info.Fx = running.Fx;
+    info.CustomGroup = DeviceCustomGroup();
+    RestartEffectIfNeeded(previous, info.SelectItem);
+
+    settings_.Key6Flag = record[20];
+    settings_.WinFlag = record[21];
+    settings_.WFlag = record[19];
+    settings_.Sleep = uint16_t(SleepOptionOfMinutes(record[13] | record[14] << 8));
+    const KeyboardSystemWords words = settings_.ToWords();
+    profile_->SetSystemStages(words[0], words[1], words[2], uint16_t(words[3]));
+    SetLightInfo(info);
+    profile_->Save();
+    return 1;
+}
+
+void KeyboardModel::OnSyncRequest() {
+    if (pendingEvent_.load() == 1026) {
+        InitProfiles();  // the profile was switched on the keyboard: reread the list
+        LoadProfile();
+        pendingEvent_ = 0;
+    }
+    ReadDeviceState();
+    RefreshPage();
+}
+
+int KeyboardModel::IsLinked() {
+    return commandChannel.open.load() && commandChannel.receiverMode.load() &&
+                   CMD_LINK_QUERY(commandChannel)
+               ? 1
+               : 0;
+}
+
+// ---- Profile ------------------------------------------------------------------------------
+
+void KeyboardModel::SetProfileIndex(int index) {
+    DeviceModel::SetProfileIndex(index);
+    profile_->SetDeviceIndex(0);
+}
+
+void KeyboardModel::SetProfilePaths() {
+    SetDocumentPaths();
+}
+
+std::string KeyboardModel::GetProfilePath() const {
+    return profile_->GetDocumentPath();
+}
+
+void KeyboardModel::SaveProfile() {
+    profile_->Save();
+}
+
+int KeyboardModel::LoadProfile() {
+    EnsureProfiles();
+    SetProfilePaths();
+    LoadNameLists();
+    profile_->LoadDocument(profile_->GetDocumentPath());
+    keyList_ = profile_->GetKeyList();
+    ApplyProfile();
+    settings_ = KeyboardSettings::FromWords(profile_->GetSystemStages());
+    return 1;
+}
+
+void KeyboardModel::RestartEffectIfNeeded(int previousMode, int mode) {
+    if (mode == previousMode && mode != kPerKeyColourMode) return;
+    // The per-key colour mode starts from the colours of the profile's current group.
+    if (mode == kPerKeyColourMode)
+        light_.SetColors(profile_->GetCustomColors(profile_->GetCustomGroup(), GetLightCount()));
+    std::lock_guard lock(routineMutex_);
+    lightRoutine_->RestartEffect(mode);
+}
+
+int KeyboardModel::ApplyProfile() {
+    const int previous = light_.GetDeviceLight().SelectItem;
+    const LightRecord info = profile_->GetLightInfo();
+    light_.SetLightInfo(info);
+    light_.SetAudioLightInfo(profile_->GetAudioLightInfo());
+    LightRecord running = light_.GetDeviceLight();
+    running.SelectItem = info.SelectItem;
+    running.Light = info.Light;
+    running.Speed = info.Speed;
+    running.MultiColor = info.MultiColor;
+    running.Red = info.Red;
+    running.Green = info.Green;
+    running.Blue = info.Blue;
+    light_.SetDeviceLight(running);
+    {
+        std::lock_guard lock(recordMutex_);
+        deviceCustomGroup_ = info.CustomGroup;
+    }
+    RestartEffectIfNeeded(previous, info.SelectItem);
+    light_.SetLightList(profile_->GetLightList());
+    light_.SetLightProgram(profile_->GetCustomEffect());
+    std::lock_guard lock(routineMutex_);
+    lightRoutine_->ProfileApplied(info.SelectItem);
+    return 1;
+}
+
+void KeyboardModel::RestoreDefaults() {
+    EnsureProfiles();
+    SetProfilePaths();
+    profile_->LoadDocument(GetDefaultProfilePath());
+    keyList_ = profile_->GetKeyList();
+    ApplyProfile();
+    settings_ = KeyboardSettings::FromWords(profile_->GetSystemStages());
+    SaveProfile();
+    RefreshPage();
+}
+
+void KeyboardModel::RefreshPage() {
+    LoadNameLists();
+    SelectCustomGroup(light_.GetLightInfo().CustomGroup);
+    DeviceModel::RefreshPage();
+}
+
+void KeyboardModel::SetLightInfo(const LightRecord& record) {
+    DeviceModel::SetLightInfo(record);
+    profile_->SetLightInfo(record);
+}
+
+void KeyboardModel::SetAudioLightInfo(const AudioLightRecord& record) {
+    DeviceModel::SetAudioLightInfo(record);
+    profile_->SetAudioLightInfo(record);
+}
+
+void KeyboardModel::SetSystemSettings(const KeyboardSettings& settings) {
+    settings_ = settings;
+    const KeyboardSystemWords w = settings.ToWords();
+    profile_->SetSystemStages(w[0], w[1], w[2], uint16_t(w[3]));
+}
+
+void KeyboardModel::SetSystemSettings(uint32_t word0, uint32_t word1, uint32_t word2,
+                                      uint16_t sleep) {
+    SetSystemSettings(KeyboardSettings::FromWords({word0, word1, word2, sleep}));
+}
+
+// ---- Keys and macros ----------------------------------------------------------------------
+
+int KeyboardModel::SetKeyCode(int position, uint32_t code) {
+    if (position < 0 || size_t(position) >= keyList_.size()) return 0;
+    keyList_[size_t(position)].SetCode(code);
+    profile_->SetKeyList(keyList_);
+    return profile_->Save();
+}
+
+int KeyboardModel::RestoreKeyDefault(int position) {
+    if (position < 0 || size_t(position) >= keyList_.size()) return 0;
+    keyList_[size_t(position)].RestoreDefault();
+    profile_->SetKeyList(keyList_);
+    return profile_->Save();
+}
+
+void KeyboardModel::OnMacroListChanged() {
+    LoadNameLists();
+    bool changed = false;
+    for (KeyListEntry& e : keyList_) {
+        if (IsMacroCode(e.Type) && e.High >= names_.macroNames.size()) {
+            e.RestoreDefault();
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    profile_->SetKeyList(keyList_);
+    LoadNameLists();
+    NotifyRefresh();
+}
+
+std::vector<int> KeyboardModel::GetUsedMacros() {
+    return UsedMacros(Maps(), keyList_, ReadMacroList(GetUserDataDir()).size());
+}
+
+KeyMaps KeyboardModel::Maps() const {
+    std::lock_guard lock(recordMutex_);
+    return maps_;
+}
+
+int KeyboardModel::PositionOfSlot(int slot) const {
+    if (slot < 0 || slot >= kKeyboardSlots) return -1;  // never the "no slot" value
+    std::lock_guard lock(recordMutex_);
+    for (int p = 0; p < kKeyboardKeyCount; ++p)
+        if (maps_.slot[size_t(p)] == slot) return p;
+    return -1;
+}
+
+// ---- Downloads ----------------------------------------------------------------------------
+
+int KeyboardModel::DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> keys) {
+    DeviceChannel& ch = commandChannel;
+    // Without the keyboard's own table there is nothing to fill in: sending one would wipe
+    // every key the program does not own.
+    if (!ch.open.load() || !tablesRead_.load()) return 0;
+    ReadDeviceInfo();
+    const KeyTable table = BuildKeyTable(defaultKeyTable_, Maps(), std::move(keys),
+                                         ReadMacroList(GetUserDataDir()).size());
+    ch.SetDataSize(kKeyTableBytes);
+    CMD_BEGIN(ch);
+    CMD_WRITE_KEYMAP(ch, table.data(), tableIndex);
+    CMD_END(ch);
+    return 1;
+}
+
+int KeyboardModel::DownloadCurrentKeyTable(int tableIndex) {
+    return DownloadKeyTable(tableIndex, keyList_);
+}
+
+int KeyboardModel::DownloadFnKeyTable(int tableIndex, std::vector<KeyListEntry> keys) {
+    DeviceChannel& ch = commandChannel;
+    if (!ch.open.load() || !tablesRead_.load()) return 0;
+    ReadDeviceInfo();
+    const KeyTable table = BuildFnKeyTable(fnKeyTemplate_, Maps(), keys);
+    ch.SetDataSize(kKeyTableBytes);
+    CMD_BEGIN(ch);
+    CMD_WRITE_KEYMAP2(ch, table.data(), tableIndex);
+    CMD_END(ch);
+    return 1;
+}
+
+int KeyboardModel::DownloadCurrentFnKeyTable(int tableIndex) {
+    return DownloadFnKeyTable(tableIndex, fnKeyList_);
+}
+
+int KeyboardModel::DownloadMacros(std::vector<int> macros) {
+    DeviceChannel& ch = commandChannel;
+    if (ch.open.load()) ReadDeviceInfo();
+    const std::string folder = GetUserDataDir();
+    const size_t capacity = size_t(DeviceInfo()[6]) * 128;
+    std::vector<uint8_t> block;
+    const int result = BuildMacroBlock(folder, macros, capacity, block);
+    if (result != 0 || block.empty()) return result;
+    CMD_BEGIN(ch);
+    CMD_WRITE_MACROS(ch, block.data(), block.size());
+    CMD_END(ch);
+    return 0;
+}
+
+int KeyboardModel::DownloadSettings(int profileIndex, int byte0, int, int, int) {
+    // The record keeps bytes the program does not own as the keyboard reported them; without a
+    // record read from this keyboard they would be overwritten with zeros.
+    if (!recordRead_.load()) return 0;
+    EnsureNameLists();
+    const KeyboardRecord record = EncodeKeyboardRecord(
+        DeviceRecord(), uint8_t(byte0), profile_->GetLightInfo(),
+        KeyboardSettings::FromWords(profile_->GetSystemStages()), names_.defaultLightValues);
+    DeviceChannel& ch = commandChannel;
+    CMD_BEGIN(ch);
+    CMD_WRITE_PARAMS(ch, record.data(), record.size(), uint32_t(profileIndex) * 42);
+    CMD_END(ch);
+    return 1;
+}
+
+KeyboardModel::DownloadResult KeyboardModel::DownloadProfile() {
+    DownloadResult r;
+    r.settings = DownloadSettings(0, 0, 1, 0, 0);
+    r.usedMacros = GetUsedMacros();
+    r.macros = DownloadMacros(r.usedMacros);
+    if (r.macros > 0) return r;
+    r.keyTable = DownloadCurrentKeyTable(0);
+    r.keyTableSent = r.keyTable == 1;
+    return r;
+}
+
+// ---- What the keyboard reported -----------------------------------------------------------
+
+int KeyboardModel::ActiveProfile() const {
+    std::lock_guard lock(recordMutex_);
+    return activeProfile_;
+}
+
+KeyboardRecord KeyboardModel::DeviceRecord() const {
+    std::lock_guard lock(recordMutex_);
+    return deviceRecord_;
+}
+
+uint8_t KeyboardModel::DeviceZzcc() const {
+    std::lock_guard lock(recordMutex_);
+    return deviceZzcc_;
+}
+
+uint8_t KeyboardModel::DeviceCustomGroup() const {
+    std::lock_guard lock(recordMutex_);
+    return deviceCustomGroup_;
+}
+
+}  // namespace tavro

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/devices/DeviceModel.h"
+#include "core/devices/KeyboardData.h"
+
+namespace tavro {
+
+// The keyboard (device kind 1), by cable or through its receiver: its tables as read from the
+// keyboard, its key list and switches from the profile, the downloads of its key table, macro
+// block, profile record and light tables, its two event threads and its light thread.
+class KeyboardModel : public DeviceModel {
+  public:
+    explicit KeyboardModel(std::shared_ptr<HidBackend> backend = nullptr);
+    ~KeyboardModel() override;
+
+    // ---- Connection ----
+    // ReadDeviceTables, LoadProfile, ReadDeviceState, RefreshPage, then the light thread.
+    void OnConnected() override;
+    // ReadDeviceTables, LoadProfile, ReadDeviceRecord: everything a download needs, without
+    // taking the keyboard's state into the profile.
+    int ReadDevice() override;
+    // The information block, the key table and the light map, and the key maps built from
+    // them. The tables are taken only when every read succeeded. 1 when read.
+    int ReadDeviceTables();
+    // The active profile's record and what the keyboard runs (deviceLight). 1 when read.
+    int ReadDeviceRecord();
+    // ReadDeviceRecord, then the keyboard's light settings and switches become the profile's
+    // (saved). Nothing changes when the keyboard cannot be read.
+    int ReadDeviceState();
+    // Rereads the profile list and the profile after a profile change on the keyboard, then
+    // the keyboard's state.
+    void OnSyncRequest() override;
+    int IsLinked() override;
+    bool TablesRead() const { return tablesRead_.load(); }
+    bool RecordRead() const { return recordRead_.load(); }
+
+    // ---- Profile ----
+    void SetProfileIndex(int index) override;  // the documents always use "Device"[0]
+    void SetProfilePaths() override;
+    std::string GetProfilePath() const override;
+    void SaveProfile() override;
+    int LoadProfile() override;
+    int ApplyProfile() override;
+    void RestoreDefaults() override;
+    void RefreshPage() override;
+    void SetLightInfo(const LightRecord& record) override;  // also into the profile
+    void SetAudioLightInfo(const AudioLightRecord& record) override;
+    CKeyboardProfiledata& Profile() { return *profile_; }
+
+    // ---- Keys and macros ----
+    const std::vector<KeyListEntry>& KeyList() const { return keyList_; }
+    const std::vector<KeyListEntry>& FnKeyList() const { return fnKeyList_; }
+    // Stores a key position's assignment in the key list and the profile, and saves it.
+    int SetKeyCode(int position, uint32_t code);
+    int RestoreKeyDefault(int position);
+    void OnMacroListChanged() override;
+    std::vector<int> GetUsedMacros() override;
+    KeyMaps Maps() const;
+    // The key position of a key-table slot (the first one), or -1.
+    int PositionOfSlot(int slot) const;
+    KeyTable DeviceKeyTable() const { return defaultKeyTable_; }
+    // The second key layer's template (nothing reads it from the keyboard).
+    void SetFnKeyTemplate(const KeyTable& table) { fnKeyTemplate_ = table; }
+
+    // ---- Downloads ----
+    int DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> keys) override;
+    int DownloadCurrentKeyTable(int tableIndex) override;
+    int DownloadFnKeyTable(int tableIndex, std::vector<KeyListEntry> keys) override;
+    int DownloadCurrentFnKeyTable(int tableIndex) override;
+    // 0 done or nothing to do, -1 the block could not be built, k > 0 the block does not fit
+    // the keyboard's macro memory (k - 1 units of 4 bytes too long).
+    int DownloadMacros(std::vector<int> macros) override;
+    // The 42-byte record at profileIndex x 42, from the profile and the record as read.
+    int DownloadSettings(int profileIndex, int byte0, int a = 1, int b = 0, int c = 0) override;
+
+    // The download of the current profile in the desktop program's order: the record, the used
+    // macros, the macro block and the key table. A macro block that does not fit stops before
+    // the key table, so that no key refers to a macro the keyboard does not hold.
+    struct DownloadResult {
+        int settings = 0;
+        std::vector<int> usedMacros;
+        int macros = 0;  // as DownloadMacros
+        int keyTable = 0;
+        bool keyTableSent = false;
+    };
+    DownloadResult DownloadProfile();
+
+    // ---- Switches and rates ----
+    KeyboardSettings GetSystemSettings() const { return settings_; }
+    void SetSystemSettings(const KeyboardSettings& settings);  // and into the profile
+    void SetSystemSettings(uint32_t word0, uint32_t word1, uint32_t word2, uint16_t sleep);
+
+    // ---- What the keyboard reported ----
+    int ActiveProfile() const;
+    KeyboardRecord DeviceRecord() const;
+    LightRecord DeviceLight() const { return light_.GetDeviceLight(); }
+    uint8_t DeviceZzcc() const;
+    uint8_t DeviceCustomGroup() const;
+
+    // ---- Events (any thread) ----
+    // A profile change made on the keyboard (codes 0x10nn, 0x11nn).
+    void OnDeviceEvent(uint16_t code);
+    // A key pressed (action 1) or released (2) on key-table slot `keyCode`.
+    void OnKeyEvent(int keyCode, int action);
+    int PendingEventCode() const { return pendingEvent_.load(); }
+    int KeepAliveEvents() const { return keepAliveEvents_.load(); }  // code 1028
+    void PollStatus() override;
+
+    // ---- Lighting ----
+    void StartLightThread();
+    void StopLightThread();
+    bool LightThreadRunning() const { return lightThread_.Running(); }
+    uint64_t LightPasses() const { return lightThread_.Passes(); }
+    // The routine the light thread runs (the light engine's); the thread restarts with it when
+    // it was running.
+    void SetLightRoutine(std::unique_ptr<LightStepRoutine> routine);
+    // Streams the live colours in the PC-driven modes 29 and 30 (called every 50 ms).
+    void PaintLights() override;
+    LightFrame CurrentLightFrame() const;
+
+    // Per-key colours (mode 19). The lighting editor tells the model which swatch of its
+    // palette a colour is (0-12, 0 also when none matches) and which custom group it has
+    // selected (-1 none).
+    using SwatchFinder = std::function<int(uint8_t red, uint8_t green, uint8_t blue)>;
+    void SetSwatchFinder(SwatchFinder finder) { findSwatch_ = std::move(finder); }
+    // The swatch number (index + 1) last taken or matched, one for the whole program.
+    static int LastSwatchNumber();
+    static void SetLastSwatchNumber(int number);
+    void SelectCustomGroup(int group);
+    void LoadCustomGroupColors();
+    void FillCustomColors(bool on, int selectedGroup);
+    int FillSwatchTable();
+    int ClickCustomKey(int light, int selectedGroup);
+    int DownloadCustomColors();
+
+  protected:
+    void HandleEventCode(uint16_t code, int kind) override;
+
+  private:
+    int FindSwatch(const CustomColor& c) const;
+    void EnsureNameLists();
+    void RestartEffectIfNeeded(int previousMode, int mode);
+
+    CKeyboardProfiledata* profile_;  // owned by the base
+    std::atomic<bool> tablesRead_{false};
+    std::atomic<bool> recordRead_{false};
+
+    KeyTable defaultKeyTable_{};
+    KeyTable fnKeyTemplate_{};
+    std::array<uint8_t, kKeyboardSlots> ledMap_{};
+    std::vector<KeyListEntry> keyList_;
+    std::vector<KeyListEntry> fnKeyList_;
+    KeyboardSettings settings_;
+
+    mutable std::mutex recordMutex_;  // the record, the active profile and the key maps
+    KeyMaps maps_;
+    KeyboardRecord deviceRecord_{};
+    uint8_t activeProfile_ = 0;
+    uint8_t deviceZzcc_ = 0;
+    uint8_t deviceCustomGroup_ = 0;
+
+    std::atomic<int> pendingEvent_{0};
+    std::atomic<int> keepAliveEvents_{0};
+
+    std::mutex routineMutex_;
+    std::unique_ptr<LightStepRoutine> lightRoutine_;
+    DeviceLightThread lightThread_;
+    std::chrono::steady_clock::time_point frameBackoffUntil_{};
+
+    SwatchFinder findSwatch_;
+};
+
+}  // namespace tavro

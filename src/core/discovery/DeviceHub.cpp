@@ -1,0 +1,433 @@
+#include "core/discovery/DeviceHub.h"
+
+#include "core/devices/HeadsetModel.h"
+#include "core/devices/KeyboardModel.h"
+#include "core/platform/Diagnostics.h"
+
+namespace tavro {
+
+namespace {
+
+// How long Stop waits for the scan thread: a handler it runs may be in a transaction, which
+// ends by its own time-out.
+constexpr int kScanStopMs = 15000;
+
+const char* ArrivalText(uint16_t kind) {
+    switch (CableKind(kind)) {
+        case kKindKeyboard:
+            return "添加一个键盘设备";
+        case kKindMouse:
+            return "添加一个鼠标设备";
+        case kKindMousePad:
+            return "添加一个鼠标垫设备";
+        default:
+            return nullptr;
+    }
+}
+
+const char* RemovalText(uint16_t kind) {
+    switch (CableKind(kind)) {
+        case kKindKeyboard:
+            return "删除一个键盘设备";
+        case kKindMouse:
+            return "删除一个鼠标设备";
+        case kKindMousePad:
+            return "删除一个鼠标垫设备";
+        default:
+            return nullptr;
+    }
+}
+
+void Log(const char* text) {
+    if (text) DebugLog(text);
+}
+
+}  // namespace
+
+DeviceHub::DeviceHub(std::shared_ptr<HidBackend> backend)
+    : backend_(std::move(backend)), slots_(MakeSlotList()), probe_(backend_) {
+    factory_ = &DeviceHub::MakeDevice;
+}
+
+DeviceHub::~DeviceHub() {
+    alive_->store(false);
+    Stop();
+    std::lock_guard lock(devicesMutex_);
+    devices_.clear();
+}
+
+void DeviceHub::SetChannelTimeouts(const DeviceChannel::Timeouts& timeouts) {
+    timeouts_ = timeouts;
+    timeoutsSet_ = true;
+}
+
+std::unique_ptr<DeviceModel> DeviceHub::MakeDevice(int modelIndex,
+                                                   const std::shared_ptr<HidBackend>& backend) {
+    switch (modelIndex) {
+        case kKeyboardModelIndex:
+            return std::make_unique<KeyboardModel>(backend);
+        case kHeadsetModelIndex:
+            return std::make_unique<HeadsetModel>(backend);
+        default:
+            return std::make_unique<DeviceModel>(nullptr, backend);
+    }
+}
+
+void DeviceHub::CreateStartupDevices() {
+    for (int index : {kMouseModelIndex, kKeyboardModelIndex, kMousePadModelIndex}) {
+        const DeviceKind& kind = DeviceKinds()[size_t(index)];
+        const int slot = FindInterfaceSlot(uint16_t(kind.vendorId), uint16_t(kind.productId),
+                                           uint16_t(kind.kindCode), kRoleCommand);
+        if (slot >= 0 && !DeviceOfSlot(slot)) CreateDevice(slot);
+    }
+}
+
+// ---- Slots and devices ----------------------------------------------------------------------
+
+std::vector<InterfaceSlot> DeviceHub::Slots() const {
+    std::lock_guard lock(slotsMutex_);
+    return slots_;
+}
+
+InterfaceSlot DeviceHub::SlotCopy(int slot) const {
+    std::lock_guard lock(slotsMutex_);
+    return slots_[size_t(slot)];
+}
+
+std::vector<DeviceModel*> DeviceHub::Devices() const {
+    std::lock_guard lock(devicesMutex_);
+    std::vector<DeviceModel*> list;
+    for (const auto& d : devices_)
+        list.push_back(d.get());
+    return list;
+}
+
+DeviceModel* DeviceHub::FindDevice(int kindCode) const {
+    const int kind = CableKind(uint16_t(kindCode));
+    for (DeviceModel* d : Devices())
+        if (CableKind(uint16_t(d->GetDeviceKind())) == kind) return d;
+    return nullptr;
+}
+
+// The command slot of an interface's device kind and route: the first with its vendor and
+// product id, its kind and role 0.
+int DeviceHub::CommandSlotOf(int slot) const {
+    const auto& table = InterfaceTable();
+    const InterfaceSlot& s = table[size_t(slot)];
+    for (size_t i = 0; i < table.size(); ++i) {
+        const InterfaceSlot& c = table[i];
+        if (c.vendorId == s.vendorId && c.productId == s.productId && c.kindCode == s.kindCode &&
+            c.role == kRoleCommand)
+            return int(i);
+    }
+    return -1;
+}
+
+// The slot a device is known by: its command slot, and for a receiver route the cable's.
+int DeviceHub::IdentitySlotOf(int slot) const {
+    const int command = CommandSlotOf(slot);
+    if (command < 0) return -1;
+    const InterfaceSlot& c = InterfaceTable()[size_t(command)];
+    return IsReceiverKind(c.kindCode) && c.hasPartner ? c.partnerIndex : command;
+}
+
+DeviceModel* DeviceHub::DeviceOfSlot(int slot) const {
+    const int identity = IdentitySlotOf(slot);
+    if (identity < 0) return nullptr;
+    const InterfaceSlot& id = InterfaceTable()[size_t(identity)];
+    for (DeviceModel* d : Devices())
+        if (SameIdentity(d->GetCatalogueEntry(), id)) return d;
+    return nullptr;
+}
+
+DeviceModel* DeviceHub::CreateDevice(int identitySlot) {
+    const InterfaceSlot& id = InterfaceTable()[size_t(identitySlot)];
+    const int modelIndex = FindDeviceKind(id.vendorId, id.productId, CableKind(id.kindCode), 0);
+    if (modelIndex < 0) return nullptr;
+    std::unique_ptr<DeviceModel> made = factory_(modelIndex, backend_);
+    if (!made) return nullptr;
+    ConfigureDevice(*made, modelIndex, id);
+    if (timeoutsSet_) made->commandChannel.SetTimeouts(timeouts_);
+    DeviceModel* device = made.get();
+    {
+        std::lock_guard lock(devicesMutex_);
+        devices_.push_back(std::move(made));
+    }
+    listener_->OnDeviceCreated(*device);
+    return device;
+}
+
+bool DeviceHub::PartnerConnected(int slot) const {
+    std::lock_guard lock(slotsMutex_);
+    if (slot < 0 || size_t(slot) >= slots_.size()) return false;
+    const InterfaceSlot& s = slots_[size_t(slot)];
+    if (!s.hasPartner || s.partnerIndex >= slots_.size()) return false;
+    const InterfaceSlot& p = slots_[s.partnerIndex];
+    return p.partnerIndex == slot && p.present && !p.path.empty();
+}
+
+// ---- The scan -------------------------------------------------------------------------------
+
+void DeviceHub::RunOnOwner(std::function<void()> task) {
+    if (!dispatch_) {
+        task();
+        return;
+    }
+    auto done = std::make_shared<Event>(true, false);
+    std::shared_ptr<std::atomic<bool>> alive = alive_;
+    dispatch_([task = std::move(task), done, alive] {
+        if (alive->load()) task();
+        done->Set();
+    });
+    // A stop does not wait for an owner that no longer runs its tasks.
+    Event::WaitAny({done.get(), &stop_});
+}
+
+bool DeviceHub::ScanPass() {
+    bool missing;
+    {
+        std::lock_guard lock(slotsMutex_);
+        missing = std::any_of(slots_.begin(), slots_.end(),
+                              [](const InterfaceSlot& s) { return !s.present; });
+    }
+    bool enumerated = true;
+    if (missing) {
+        enumerated = probe_.Enumerate();
+        if (!enumerated) DebugLog("device scan: the HID interfaces cannot be listed");
+        while (const std::string* path = enumerated ? probe_.NextPath() : nullptr) {
+            if (stop_.IsSet()) break;
+            {
+                std::lock_guard lock(slotsMutex_);
+                if (!PreMatch(slots_, ParsePathNumbers(*path))) continue;
+            }
+            if (probe_.Open(*path, true, false) != 1) continue;
+            const InterfaceFacts facts{probe_.Attributes().vendorId, probe_.Attributes().productId,
+                                       probe_.InterfaceNumber(),     probe_.CollectionNumber(),
+                                       probe_.Caps().usagePage,      probe_.Caps().usage};
+            probe_.Close();
+            int claimed;
+            {
+                std::lock_guard lock(slotsMutex_);
+                claimed = ClaimSlot(slots_, facts, *path);
+            }
+            if (claimed >= 0) ReportArrival(claimed);
+        }
+        if (enumerated && !firstPassDone_) {
+            firstPassDone_ = true;
+            ReportFirstPass();
+        }
+        probe_.FreePathList();
+    }
+
+    for (size_t i = 0; i < slots_.size() && !stop_.IsSet(); ++i) {
+        std::string path;
+        {
+            std::lock_guard lock(slotsMutex_);
+            if (!slots_[i].present) continue;
+            path = slots_[i].path;
+        }
+        HidInterface check(backend_);
+        if (check.Open(path, false, false) == 1) continue;
+        {
+            std::lock_guard lock(slotsMutex_);
+            slots_[i].present = 0;
+            slots_[i].path.clear();
+        }
+        ReportRemoval(int(i));
+    }
+    return enumerated;
+}
+
+void DeviceHub::ReportArrival(int slot) {
+    if (reports_)
+        reports_->InterfaceArrived(slot);
+    else
+        RunOnOwner([this, slot] { HandleArrival(slot); });
+}
+
+void DeviceHub::ReportRemoval(int slot) {
+    if (reports_)
+        reports_->InterfaceRemoved(slot);
+    else
+        RunOnOwner([this, slot] { HandleRemoval(slot); });
+}
+
+void DeviceHub::ReportFirstPass() {
+    if (reports_)
+        reports_->FirstPassDone();
+    else
+        RunOnOwner([this] { listener_->OnFirstScanDone(); });
+}
+
+void DeviceHub::RunScan(Event& stop, ScanReports& reports) {
+    reports_ = &reports;
+    stop_.Reset();
+    while (!stop.IsSet()) {
+        ScanPass();
+        if (Event::WaitAny({&stop, &stop_}, kScanPeriodMs) >= 0) break;
+    }
+    reports_ = nullptr;
+    DebugLog("抓取设备线程设定退出");
+}
+
+bool DeviceHub::Start() {
+    stop_.Reset();
+    thread_.SetStopHook([this] { stop_.Set(); });
+    return thread_.Start([this](Event&) {
+        while (!stop_.IsSet()) {
+            ScanPass();
+            if (stop_.Wait(kScanPeriodMs)) break;
+        }
+        DebugLog("抓取设备线程设定退出");
+    });
+}
+
+void DeviceHub::Stop() {
+    stop_.Set();
+    thread_.Stop(kScanStopMs);
+}
+
+void DeviceHub::SetStatusPaused(bool paused) {
+    for (DeviceModel* d : Devices()) {
+        const int kind = CableKind(uint16_t(d->GetDeviceKind()));
+        if (kind == kKindKeyboard || kind == kKindMouse) d->SetStatusPaused(paused ? 1 : 0);
+    }
+}
+
+void DeviceHub::SetLightControl(int on) {
+    for (DeviceModel* d : Devices()) {
+        const int kind = CableKind(uint16_t(d->GetDeviceKind()));
+        if (kind == kKindKeyboard || kind == kKindMouse || kind == kKindMousePad)
+            d->SetLightControl(on);
+    }
+}
+
+// ---- Arrival and removal (owner's thread) ---------------------------------------------------
+
+void DeviceHub::HandleArrival(int slot) {
+    if (slot < 0 || size_t(slot) >= slots_.size()) return;
+    const InterfaceSlot s = SlotCopy(slot);
+    Log(ArrivalText(s.kindCode));
+    DeviceModel* device = DeviceOfSlot(slot);
+    if (!device) {
+        const int identity = IdentitySlotOf(slot);
+        if (identity >= 0) device = CreateDevice(identity);
+    }
+    if (device) {
+        if (s.role == kRoleEvent) {
+            device->OpenEventInterface(s.path, s.kindCode);
+        } else if (PartnerConnected(slot)) {
+            // The cable came while the receiver is there: the cable takes over. A receiver
+            // that comes while the cable is there changes nothing.
+            if (!IsReceiverKind(s.kindCode)) SwitchRoute(*device, slot, false);
+        } else if (!device->commandChannel.open.load()) {
+            OpenCommandInterface(*device, slot);
+        }
+    }
+    listener_->OnInterfaceArrived(slot, device);
+}
+
+void DeviceHub::OpenCommandInterface(DeviceModel& device, int slot) {
+    const InterfaceSlot s = SlotCopy(slot);
+    const bool viaReceiver = IsReceiverKind(s.kindCode);
+    DeviceChannel& ch = device.commandChannel;
+    bool opened;
+    {
+        std::lock_guard lock(ch.ioLock);
+        HidInterface& hid = viaReceiver ? ch.receiver : ch.cable;
+        opened = hid.Open(s.path, true, true) == 1;
+        if (opened) {
+            ch.open = true;
+            ch.SetLinkMode(viaReceiver ? 2 : 1);
+        }
+    }
+    // A failed open leaves the slot present and the channel closed until the slot goes away.
+    if (!opened) return;
+    device.SetCatalogueEntry(InterfaceTable()[size_t(IdentitySlotOf(slot))]);
+    listener_->OnDeviceConnected(device, s.kindCode != kKindKeyboardReceiver);
+}
+
+void DeviceHub::HandleRemoval(int slot) {
+    if (slot < 0 || size_t(slot) >= slots_.size()) return;
+    const InterfaceSlot s = SlotCopy(slot);
+    Log(RemovalText(s.kindCode));
+    DeviceModel* device = DeviceOfSlot(slot);
+    if (device) {
+        if (s.role == kRoleEvent) {
+            device->CloseEventInterface(s.kindCode);
+        } else if (PartnerConnected(slot)) {
+            if (!IsReceiverKind(s.kindCode)) {
+                SwitchRoute(*device, slot, true);
+            } else if (!device->commandChannel.receiverMode.load()) {
+                // The receiver went while the cable is in use: nothing changes for the user;
+                // its interface is closed should it still be open.
+                std::lock_guard lock(device->commandChannel.ioLock);
+                device->commandChannel.receiver.Close();
+            }
+        } else {
+            const uint16_t kind = CableKind(s.kindCode);
+            if (kind == kKindKeyboard) DebugLog("键盘设备丢失");
+            if (kind == kKindMouse) DebugLog("鼠标设备丢失");
+            DeviceChannel& ch = device->commandChannel;
+            ch.open = false;
+            {
+                std::lock_guard lock(ch.ioLock);
+                ch.cable.Close();
+                ch.receiver.Close();
+            }
+            listener_->OnDeviceDisconnected(*device);
+        }
+    }
+    listener_->OnInterfaceRemoved(slot, device);
+}
+
+// Moves a keyboard or mouse to its receiver (the cable went away) or back to its cable (the
+// cable came back); `cableSlot` is the cable's command slot.
+void DeviceHub::SwitchRoute(DeviceModel& device, int cableSlot, bool toReceiver) {
+    const InterfaceSlot cable = SlotCopy(cableSlot);
+    const int target = toReceiver ? cable.partnerIndex : cableSlot;
+    const std::string path = SlotCopy(target).path;
+    DeviceChannel& ch = device.commandChannel;
+    bool opened;
+    {
+        std::lock_guard lock(ch.ioLock);
+        ch.open = false;
+        HidInterface& to = toReceiver ? ch.receiver : ch.cable;
+        HidInterface& from = toReceiver ? ch.cable : ch.receiver;
+        from.Close();
+        to.Close();
+        opened = !path.empty() && to.Open(path, true, true) == 1;
+        if (opened) {
+            ch.open = true;
+            ch.SetLinkMode(toReceiver ? 2 : 1);
+        }
+    }
+    if (!opened) {
+        listener_->OnDeviceDisconnected(device);  // closed, in its old mode
+        return;
+    }
+    if (toReceiver) {
+        if (device.HasStatus()) {
+            WaitForLink(device);
+            DebugLog("获取2");
+            device.PollStatus();
+        }
+        CMD_BEGIN(ch);
+        listener_->OnRouteSwitched(device);
+    } else {
+        listener_->OnRouteSwitched(device);
+        if (device.HasStatus()) device.PollStatus();
+    }
+}
+
+// Asks the receiver until the wireless device answers, pausing between the queries.
+void DeviceHub::WaitForLink(DeviceModel& device) {
+    for (int query = 1; query <= kLinkQueries; ++query) {
+        if (CMD_LINK_QUERY(device.commandChannel)) return;
+        if (query == kLinkQueries) return;
+        DebugLog("获取2.4G模式失败");
+        if (stop_.Wait(kLinkQueryPauseMs)) return;
+    }
+}
+
+}  // namespace tavro

@@ -1,0 +1,335 @@
+// tavroctl download, key, macro and light: changing the keyboard's profile and sending it.
+
+#include <cctype>
+#include <cstdio>
+#include <ostream>
+
+#include "core/keys/AssignmentCode.h"
+#include "core/keys/KeyTables.h"
+#include "core/macros/MacroStore.h"
+#include "core/platform/Text.h"
+#include "tools/tavroctl/Session.h"
+
+namespace tavro::tools {
+
+namespace {
+
+bool IsHex(const std::string& text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+// "200004", "0x200004", "20:00:04", "20 00 04", or the name of a key or function ("A",
+// "keyboard_key_A", "media_play").
+bool ParseCode(const std::string& text, uint32_t& code) {
+    std::string hex = text;
+    if (hex.rfind("0x", 0) == 0 || hex.rfind("0X", 0) == 0) hex = hex.substr(2);
+    if (hex.size() == 6 && IsHex(hex)) {
+        code = uint32_t(std::stoul(hex, nullptr, 16));
+        return true;
+    }
+    std::string bytes;
+    for (const char c : text)
+        if (c != ':' && c != ' ' && c != '-') bytes += c;
+    if (bytes.size() == 6 && IsHex(bytes) && bytes != text) {
+        code = uint32_t(std::stoul(bytes, nullptr, 16));
+        return true;
+    }
+    auto named = [&](const char* name, AssignmentCode c) {
+        if (!EqualsIgnoreCase(name, text) && !EqualsIgnoreCase(name, "keyboard_key_" + text))
+            return false;
+        code = c.Value();
+        return true;
+    };
+    auto inTable = [&](const auto& table) {
+        return std::any_of(std::begin(table), std::end(table),
+                           [&](const auto& row) { return named(row.name, row.code); });
+    };
+    return inTable(kKeyTable) || inTable(kMediaChoices) || inTable(kMouseButtonChoices) ||
+           inTable(kSystemChoices);
+}
+
+bool ParsePosition(Context& context, const std::string& text, int& position, int& exitCode) {
+    long value = 0;
+    if (!ParseNumber(text, 0, kKeyboardKeyCount - 1, value)) {
+        exitCode = context.Fail(kExitUsage,
+                                "a key position is a number from 0 to 169, not \"" + text + "\"");
+        return false;
+    }
+    position = int(value);
+    return true;
+}
+
+// A macro by name or by its index in the list.
+int FindMacro(const MacroStore& store, const std::string& word) {
+    const std::vector<MacroInfo>& macros = store.Macros();
+    for (size_t i = 0; i < macros.size(); ++i)
+        if (macros[i].name == word) return int(i);
+    long index = 0;
+    if (ParseNumber(word, 0, long(macros.size()) - 1, index)) return int(index);
+    return -1;
+}
+
+void Report(Context& context, const Json::Value& json, const std::string& text) {
+    if (context.json)
+        context.PrintJson(json);
+    else
+        context.out << text << "\n";
+}
+
+// Stores a key's new code in the selected profile (the keyboard need not be connected).
+int StoreKey(Context& context, KeyboardModel& keyboard, int position, const uint32_t* code) {
+    keyboard.UseSelectedProfile();
+    const int saved =
+        code ? keyboard.SetKeyCode(position, *code) : keyboard.RestoreKeyDefault(position);
+    if (saved != 1)
+        return context.Fail(
+            kExitFailed, "the profile \"" + keyboard.GetProfilePath() + "\" could not be written");
+    const KeyListEntry& e = keyboard.KeyList()[size_t(position)];
+    Json::Value v(Json::objectValue);
+    v["position"] = position;
+    v["code"] = CodeText(e.Code());
+    v["default"] = e.IsDefault();
+    Report(context, v,
+           "key " + std::to_string(position) + ": " + CodeText(e.Code()) +
+               (e.IsDefault() ? " (default)" : "") +
+               " saved in the profile; \"tavroctl download\" sends it");
+    return kExitOk;
+}
+
+}  // namespace
+
+int DownloadAndReport(Context& context, KeyboardModel& keyboard) {
+    const KeyboardModel::DownloadResult r = keyboard.DownloadProfile();
+    Json::Value v(Json::objectValue);
+    v["settings"] = r.settings == 1;
+    Json::Value used(Json::arrayValue);
+    std::string usedText;
+    for (int m : r.usedMacros) {
+        used.append(m);
+        usedText += (usedText.empty() ? "" : ", ") + std::to_string(m);
+    }
+    v["usedMacros"] = used;
+    v["macroResult"] = r.macros;
+    v["keyTable"] = r.keyTableSent;
+    if (r.macros > 0) {
+        const int capacity = keyboard.DeviceInfo()[6] * 128;
+        return context.Fail(kExitFailed,
+                            "the used macros (" + usedText + ") do not fit the keyboard's " +
+                                std::to_string(capacity) +
+                                " bytes of macro memory: the block is at least " +
+                                std::to_string((r.macros - 1) * 4) +
+                                " bytes too long. The settings were sent; the macros and the "
+                                "key table were not");
+    }
+    if (r.settings != 1 || !r.keyTableSent)
+        return context.Fail(kExitFailed, "the keyboard did not take the download");
+    if (r.macros < 0)
+        return context.Fail(kExitFailed,
+                            "the macro block could not be built; the settings and the key table "
+                            "were sent");
+    Report(context, v,
+           "settings sent\n" +
+               (usedText.empty() ? std::string("no macros used") : "macros " + usedText + " sent") +
+               "\nkey table sent");
+    return kExitOk;
+}
+
+int RunDownload(Context& context, const std::vector<std::string>& args) {
+    if (!args.empty()) return context.Fail(kExitUsage, "download takes no arguments");
+    Session session(context);
+    int code = kExitOk;
+    KeyboardModel* keyboard = session.Keyboard("download", code);
+    if (!keyboard) return code;
+    if ((code = session.ReadKeyboard(*keyboard))) return code;
+    return DownloadAndReport(context, *keyboard);
+}
+
+int RunKey(Context& context, const std::vector<std::string>& args) {
+    const bool set = !args.empty() && args[0] == "set";
+    const bool reset = !args.empty() && args[0] == "reset";
+    if (!(set && args.size() == 3) && !(reset && args.size() == 2))
+        return context.Fail(kExitUsage, "usage: key set POSITION CODE | key reset POSITION");
+    int position = 0, code = kExitOk;
+    if (!ParsePosition(context, args[1], position, code)) return code;
+    uint32_t value = 0;
+    if (set && !ParseCode(args[2], value))
+        return context.Fail(kExitUsage, "\"" + args[2] +
+                                            "\" is no assignment code: give three hex bytes "
+                                            "(200004) or a key name (A, F1, media_play)");
+    Session session(context);
+    KeyboardModel* keyboard = session.Keyboard("key", code);
+    if (!keyboard) return code;
+    return StoreKey(context, *keyboard, position, set ? &value : nullptr);
+}
+
+int RunMacro(Context& context, const std::vector<std::string>& args) {
+    const std::string action = args.empty() ? "" : args[0];
+    Arguments a;
+    std::string error;
+    if (!ParseArguments({args.begin() + (args.empty() ? 0 : 1), args.end()}, {"repeat", "count"},
+                        {}, a, error))
+        return context.Fail(kExitUsage, error);
+    const bool ok = (action == "list" && a.words.empty() && a.options.empty()) ||
+                    (action == "import" && a.words.size() == 1 && a.options.empty()) ||
+                    (action == "assign" && a.words.size() == 2 && a.options.size() <= 1);
+    if (!ok)
+        return context.Fail(kExitUsage,
+                            "usage: macro list | macro import FILE | macro assign "
+                            "POSITION MACRO [--repeat 0-3 | --count N]");
+    int code = kExitOk, position = 0;
+    long repeat = 0, count = 0;
+    if (action == "assign") {
+        if (!ParsePosition(context, a.words[0], position, code)) return code;
+        if (a.Has("repeat") && !ParseNumber(a.options["repeat"], 0, 3, repeat))
+            return context.Fail(kExitUsage, "--repeat is a repeat mode from 0 to 3");
+        if (a.Has("count") && !ParseNumber(a.options["count"], 1, 255, count))
+            return context.Fail(kExitUsage, "--count is a number of repetitions from 1 to 255");
+    }
+    Session session(context);
+    KeyboardModel* keyboard = session.Keyboard("macro", code);
+    if (!keyboard) return code;
+    keyboard->UseSelectedProfile();
+    MacroStore store;
+    store.SetDataFolder(keyboard->GetUserDataDir());
+    store.LoadMacroList();
+
+    if (action == "import") {
+        const std::string name = store.ImportMacro(a.words[0]);
+        if (name.empty())
+            return context.Fail(kExitFailed, a.words[0] + ": not a macro file, or the list of " +
+                                                 std::to_string(MacroStore::kMaxMacros) +
+                                                 " macros is full");
+        keyboard->OnMacroListChanged();
+        Json::Value v(Json::objectValue);
+        v["name"] = name;
+        v["index"] = store.GetSelectedMacro();
+        Report(context, v,
+               "imported as \"" + name + "\" (macro " + std::to_string(store.GetSelectedMacro()) +
+                   ")");
+        return kExitOk;
+    }
+    if (action == "assign") {
+        const int macro = FindMacro(store, a.words[1]);
+        if (macro < 0) return context.Fail(kExitFailed, "no macro \"" + a.words[1] + "\"");
+        const uint32_t value =
+            a.Has("count")
+                ? PackAssignment(code_type::kMacroRepeatCount, uint8_t(macro), uint8_t(count))
+                : PackAssignment(code_type::kMacroRepeatMode, uint8_t(macro), uint8_t(repeat));
+        return StoreKey(context, *keyboard, position, &value);
+    }
+
+    // list
+    Json::Value list(Json::arrayValue);
+    std::string text;
+    for (size_t i = 0; i < store.Macros().size(); ++i) {
+        Json::Value m(Json::objectValue);
+        m["index"] = Json::UInt(i);
+        m["name"] = store.Macros()[i].name;
+        m["events"] = Json::UInt(store.LoadEvents(int(i)).size());
+        Json::Value keys(Json::arrayValue);
+        std::string keyText;
+        for (const KeyListEntry& e : keyboard->KeyList()) {
+            if (!IsMacroCode(e.Type) || e.High != i) continue;
+            keys.append(e.DefaultPosition);
+            keyText += (keyText.empty() ? "" : ", ") + std::to_string(e.DefaultPosition);
+        }
+        m["keys"] = keys;
+        list.append(m);
+        char line[64];
+        std::snprintf(line, sizeof line, "%2zu  %-24s %4u events", i,
+                      store.Macros()[i].name.c_str(), m["events"].asUInt());
+        text += line + (keyText.empty() ? "" : "  keys " + keyText) + "\n";
+    }
+    if (context.json)
+        context.PrintJson(list);
+    else
+        context.out << (text.empty() ? "No macros.\n" : text);
+    return kExitOk;
+}
+
+int RunLight(Context& context, const std::vector<std::string>& args) {
+    Arguments a;
+    std::string error;
+    if (args.empty() || args[0] != "set")
+        return context.Fail(kExitUsage,
+                            "usage: light set [--mode M] [--brightness 0-4] "
+                            "[--speed 0-4] [--direction 0|1] [--color RRGGBB] "
+                            "[--multicolor on|off]");
+    if (!ParseArguments({args.begin() + 1, args.end()},
+                        {"mode", "brightness", "speed", "direction", "color", "multicolor"}, {}, a,
+                        error))
+        return context.Fail(kExitUsage, error);
+    if (!a.words.empty()) return context.Fail(kExitUsage, "light set takes only options");
+    if (a.options.empty()) return context.Fail(kExitUsage, "light set needs at least one option");
+
+    long brightness = -1, speed = -1, direction = -1;
+    if (a.Has("brightness") && !ParseNumber(a.options["brightness"], 0, 4, brightness))
+        return context.Fail(kExitUsage, "--brightness is a level from 0 to 4");
+    if (a.Has("speed") && !ParseNumber(a.options["speed"], 0, 4, speed))
+        return context.Fail(kExitUsage, "--speed is a level from 0 to 4");
+    if (a.Has("direction") && !ParseNumber(a.options["direction"], 0, 1, direction))
+        return context.Fail(kExitUsage, "--direction is 0 or 1");
+    std::string color = a.Has("color") ? a.options["color"] : "";
+    if (!color.empty() && color[0] == '#') color = color.substr(1);
+    if (a.Has("color") && (color.size() != 6 || !IsHex(color)))
+        return context.Fail(kExitUsage, "--color is six hex digits, RRGGBB");
+    const std::string multi = a.Has("multicolor") ? a.options["multicolor"] : "";
+    if (a.Has("multicolor") && multi != "on" && multi != "off")
+        return context.Fail(kExitUsage, "--multicolor is on or off");
+
+    Session session(context);
+    int code = kExitOk;
+    KeyboardModel* keyboard = session.Keyboard("light", code);
+    if (!keyboard) return code;
+    const bool connected = keyboard->commandChannel.open.load();
+    if (connected) {
+        if ((code = session.ReadKeyboard(*keyboard))) return code;
+    } else {
+        keyboard->UseSelectedProfile();
+    }
+
+    LightRecord light = keyboard->GetLightInfo();
+    if (a.Has("mode")) {
+        const std::vector<std::string>& names = keyboard->NameLists().defaultLightNames;
+        int mode = -1;
+        for (size_t i = 0; i < names.size() && mode < 0; ++i)
+            if (EqualsIgnoreCase(names[i], a.options["mode"]) ||
+                EqualsIgnoreCase(names[i], "light_mode_" + a.options["mode"]))
+                mode = int(i);
+        long index = 0;
+        if (mode < 0 && ParseNumber(a.options["mode"], 0, long(names.size()) - 1, index))
+            mode = int(index);
+        if (mode < 0)
+            return context.Fail(kExitUsage, "no light mode \"" + a.options["mode"] + "\" (0 to " +
+                                                std::to_string(names.size() - 1) + ")");
+        light.SelectItem = uint8_t(mode);
+    }
+    if (brightness >= 0) light.Light = uint8_t(brightness);
+    if (speed >= 0) light.Speed = uint8_t(speed);
+    if (direction >= 0) light.Fx = uint8_t(direction);
+    if (a.Has("color")) {
+        const unsigned long rgb = std::stoul(color, nullptr, 16);
+        light.Red = uint8_t(rgb >> 16), light.Green = uint8_t(rgb >> 8), light.Blue = uint8_t(rgb);
+        light.MultiColor = 0;  // a colour of its own replaces the colour wheel
+    }
+    if (a.Has("multicolor")) light.MultiColor = multi == "on";
+
+    // As the lighting editor stores a change: record, profile, the effect, then the keyboard.
+    keyboard->Light().LightSynced = 0;
+    keyboard->SetLightInfo(light);
+    keyboard->SaveProfile();
+    keyboard->ApplyProfile();
+    Json::Value v(Json::objectValue);
+    v["sent"] = connected;
+    if (!connected) {
+        Report(context, v, "saved in the profile (no keyboard connected: nothing was sent)");
+        return kExitOk;
+    }
+    if (keyboard->DownloadSettings(0, 0) != 1)
+        return context.Fail(kExitFailed, "the keyboard did not take the settings");
+    Report(context, v, "lighting sent");
+    return kExitOk;
+}
+
+}  // namespace tavro::tools

@@ -1,0 +1,132 @@
+#include "tools/tavroctl/Session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ostream>
+
+#include "core/platform/Text.h"
+
+namespace tavro::tools {
+
+const char* KindWord(int kind) {
+    switch (CableKind(uint16_t(kind))) {
+        case kKindKeyboard:
+            return "keyboard";
+        case kKindMouse:
+            return "mouse";
+        case kKindMousePad:
+            return "pad";
+        case kKindHeadset:
+            return "headset";
+        default:
+            return "device";
+    }
+}
+
+bool ParseKindWord(const std::string& word, int& kind) {
+    for (int k : {kKindKeyboard, kKindMouse, kKindMousePad, kKindHeadset}) {
+        if (EqualsIgnoreCase(word, KindWord(k))) {
+            kind = k;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* RouteWord(const DeviceModel& device) {
+    return device.commandChannel.receiverMode.load() ? "receiver" : "cable";
+}
+
+bool Linked(DeviceModel& device) {
+    DeviceChannel& ch = device.commandChannel;
+    return ch.open.load() && (!ch.receiverMode.load() || CMD_LINK_QUERY(ch));
+}
+
+Session::Session(Context& context) : context_(context) {
+    hub_.CreateStartupDevices();
+    hub_.ScanPass();
+}
+
+DeviceModel* Session::Device(int& exitCode) {
+    DeviceModel* device = hub_.FindDevice(context_.kind);
+    if (!device)
+        exitCode = context_.Fail(kExitNoDevice,
+                                 std::string("no ") + KindWord(context_.kind) + " is connected");
+    return device;
+}
+
+KeyboardModel* Session::Keyboard(const char* command, int& exitCode) {
+    if (CableKind(uint16_t(context_.kind)) != kKindKeyboard) {
+        exitCode = context_.Fail(kExitUsage, std::string(command) + " works on the keyboard only");
+        return nullptr;
+    }
+    return dynamic_cast<KeyboardModel*>(Device(exitCode));
+}
+
+int Session::RequireLinked(DeviceModel& device) {
+    const std::string kind = KindWord(device.GetDeviceKind());
+    if (!device.commandChannel.open.load())
+        return context_.Fail(kExitNoDevice, "no " + kind + " is connected");
+    if (!Linked(device))
+        return context_.Fail(kExitNoDevice, "the " + kind +
+                                                " is not linked: its receiver cannot reach it "
+                                                "(switched off or out of range)");
+    return kExitOk;
+}
+
+int Session::ReadKeyboard(KeyboardModel& keyboard) {
+    if (const int code = RequireLinked(keyboard)) return code;
+    if (keyboard.ReadDevice() != 1)
+        return context_.Fail(kExitFailed, "the keyboard did not answer");
+    return kExitOk;
+}
+
+bool ParseArguments(const std::vector<std::string>& args, const std::set<std::string>& withValue,
+                    const std::set<std::string>& flags, Arguments& out, std::string& error) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a.size() < 3 || a.rfind("--", 0) != 0) {
+            out.words.push_back(a);
+            continue;
+        }
+        const size_t eq = a.find('=');
+        const std::string name = a.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+        if (flags.count(name) && eq == std::string::npos) {
+            out.options[name] = "";
+        } else if (withValue.count(name)) {
+            if (eq != std::string::npos) {
+                out.options[name] = a.substr(eq + 1);
+            } else if (i + 1 < args.size()) {
+                out.options[name] = args[++i];
+            } else {
+                error = "--" + name + " needs a value";
+                return false;
+            }
+        } else {
+            error = "unknown option \"" + a + "\"";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParseNumber(const std::string& text, long min, long max, long& value) {
+    if (text.empty() || text.size() > 12) return false;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end || v < min || v > max) return false;
+    value = v;
+    return true;
+}
+
+std::string Hex2(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02x", value & 0xFF);
+    return text;
+}
+
+std::string CodeText(uint32_t code) {
+    return Hex2(code >> 16) + " " + Hex2(code >> 8) + " " + Hex2(code);
+}
+
+}  // namespace tavro::tools

@@ -1,0 +1,67 @@
+#pragma once
+
+// What the device commands share: the devices as one pass of the device scan finds them, the
+// choice of the device a command works on, the refusals, and argument parsing.
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/devices/KeyboardModel.h"
+#include "core/discovery/DeviceHub.h"
+#include "tools/tavroctl/Tavroctl.h"
+
+namespace tavro::tools {
+
+// "keyboard", "mouse", "pad", "headset" for a kind code (receiver codes as their cable kind).
+const char* KindWord(int kind);
+bool ParseKindWord(const std::string& word, int& kind);
+const char* RouteWord(const DeviceModel& device);  // "cable" or "receiver"
+
+// The program's devices: created as the desktop program creates them at its start, and opened
+// by one pass of the device scan.
+class Session {
+  public:
+    explicit Session(Context& context);
+
+    DeviceHub& Hub() { return hub_; }
+    // The device of the --device kind (the keyboard unless another was named), or null with
+    // the refusal written. A device that is not connected is still returned.
+    DeviceModel* Device(int& exitCode);
+    // The keyboard for a command only the keyboard has; refuses another --device.
+    KeyboardModel* Keyboard(const char* command, int& exitCode);
+    // Refuses (kExitNoDevice) a device that is not connected, or whose receiver cannot reach it.
+    int RequireLinked(DeviceModel& device);
+    // RequireLinked, then the keyboard's tables and record; refuses a keyboard that does not
+    // answer.
+    int ReadKeyboard(KeyboardModel& keyboard);
+
+  private:
+    Context& context_;
+    DeviceHub hub_;
+};
+
+bool Linked(DeviceModel& device);
+
+// Downloads the keyboard's current profile in the desktop program's order and reports the
+// outcome: a macro block too large for the keyboard is refused before the key table.
+int DownloadAndReport(Context& context, KeyboardModel& keyboard);
+
+// Command arguments: positional words and "--name value" / "--name=value" options. Options
+// not in `withValue` or `flags` are refused.
+struct Arguments {
+    std::vector<std::string> words;
+    std::map<std::string, std::string> options;
+    bool Has(const std::string& name) const { return options.count(name) != 0; }
+};
+bool ParseArguments(const std::vector<std::string>& args, const std::set<std::string>& withValue,
+                    const std::set<std::string>& flags, Arguments& out, std::string& error);
+// A decimal number within [min, max].
+bool ParseNumber(const std::string& text, long min, long max, long& value);
+
+std::string Hex2(unsigned value);
+// "20 00 04"
+std::string CodeText(uint32_t code);
+
+}  // namespace tavro::tools

@@ -1,0 +1,247 @@
+// tavroctl's device commands on virtual devices: what reaches the devices' memory (read back
+// from the --sim-state files) and the user's files, and how refusals are reported.
+
+#include "core/keys/KeyTables.h"
+#include "sim/SimTables.h"
+#include "tools/TavroctlTestSupport.h"
+
+using namespace tavro::test;
+
+namespace {
+
+// A user: a data folder and a folder for the virtual devices' memory.
+class User : public ::testing::Test {
+  protected:
+    Result Run(std::vector<std::string> args, const char* simulate = "keyboard") {
+        args.insert(args.begin(), {"--sim-state", state.Path()});
+        return RunTavroctl(args, simulate, home.Path().c_str());
+    }
+    // A memory area of the virtual keyboard as the state file holds it.
+    std::vector<uint8_t> Area(const std::string& name, const std::string& kind = "keyboard") {
+        std::string text;
+        EXPECT_TRUE(tavro::ReadFileBytes(state.Path() + kind + ".json", text));
+        const std::string hex = ParseJson(text)["areas"][name].asString();
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        return bytes;
+    }
+    void SetArea(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::string text;
+        ASSERT_TRUE(tavro::ReadFileBytes(state.Path() + "keyboard.json", text));
+        Json::Value doc = ParseJson(text);
+        std::string hex;
+        char two[3];
+        for (uint8_t b : bytes) {
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        doc["areas"][name] = hex;
+        ASSERT_TRUE(tavro::WriteFileAtomic(state.Path() + "keyboard.json", doc.toStyledString()));
+    }
+    std::string KeyboardFolder() { return home.Path() + "TAVRO QLX40 Driver/keyboard/"; }
+    // A macro file of `events` presses and releases of key `button`.
+    std::string MacroFile(const std::string& name, int events, int button) {
+        Json::Value doc;
+        for (int e = 0; e < events; ++e) {
+            Json::Value ev;
+            ev["Action"] = e % 2 ? "up" : "down";
+            ev["Type"] = 10;
+            ev["Button"] = button;
+            ev["Delay"] = "15";
+            doc["Events"].append(ev);
+        }
+        const std::string path = files.Path() + name + ".mac";
+        EXPECT_TRUE(tavro::WriteFileAtomic(path, doc.toStyledString()));
+        return path;
+    }
+    static size_t SlotOf(int position) {
+        for (size_t s = 0; s < tavro::kSimKeyboardSlotKeys.size(); ++s)
+            if (tavro::kSimKeyboardSlotKeys[s] == position) return s;
+        return 0;
+    }
+    std::vector<uint8_t> Key(const std::vector<uint8_t>& table, int position) {
+        const size_t s = 3 * SlotOf(position);
+        return {table[s], table[s + 1], table[s + 2]};
+    }
+
+    TempDir home, state, files;
+};
+
+}  // namespace
+
+TEST_F(User, DevicesShowRouteLinkAndBattery) {
+    const Result r = Run({"devices"}, "keyboard:both,mouse:receiver");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("KIND      ROUTE     LINKED  BATTERY\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("keyboard  cable     yes     85% on battery\n"), std::string::npos);
+    EXPECT_NE(r.out.find("mouse     receiver  yes     -\n"), std::string::npos);
+
+    const Result json = Run({"--json", "devices"}, "keyboard:receiver");
+    ASSERT_EQ(json.code, 0) << json.err;
+    const Json::Value list = ParseJson(json.out);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["route"].asString(), "receiver");
+    EXPECT_EQ(list[0]["battery"].asInt(), 85);
+    EXPECT_TRUE(list[0]["linked"].asBool());
+}
+
+TEST_F(User, DownloadLeavesTheKeyboardHoldingTheProfile) {
+    ASSERT_EQ(Run({"key", "set", "40", "B"}).code, 0);
+    ASSERT_EQ(Run({"macro", "import", MacroFile("first", 4, 7)}).code, 0);
+    ASSERT_EQ(Run({"macro", "import", MacroFile("second", 2, 9)}).code, 0);
+    ASSERT_EQ(Run({"macro", "assign", "22", "second", "--count", "3"}).code, 0);
+    ASSERT_EQ(Run({"macro", "assign", "30", "first"}).code, 0);
+    const Result light =
+        Run({"light", "set", "--mode", "music", "--brightness", "2", "--color", "#102030"});
+    ASSERT_EQ(light.code, 0) << light.err;
+    EXPECT_EQ(light.out, "lighting sent\n");
+
+    const Result r = Run({"download"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "settings sent\nmacros 1, 0 sent\nkey table sent\n");
+
+    const std::vector<uint8_t> record = Area("params");
+    EXPECT_EQ(std::vector<uint8_t>(record.begin(), record.begin() + 9),
+              (std::vector<uint8_t>{0, 0xFE, 2, 2, 1, 0, 0x10, 0x20, 0x30}));
+    EXPECT_EQ(record[13], 5);  // the default profile's 5 minutes of sleep
+    EXPECT_EQ(record[22], 3);
+    const std::vector<uint8_t> keys = Area("keyTable");
+    EXPECT_EQ(Key(keys, 22), (std::vector<uint8_t>{0x71, 0, 3}));  // "second" comes first
+    EXPECT_EQ(Key(keys, 30), (std::vector<uint8_t>{0x70, 1, 0}));
+    EXPECT_EQ(Key(keys, 40), (std::vector<uint8_t>{0x20, 0, 5}));
+    const std::vector<uint8_t> macros = Area("macros");
+    EXPECT_EQ((std::vector<uint8_t>(macros.begin(), macros.begin() + 6)),
+              (std::vector<uint8_t>{0xAA, 0x55, 16 + 12 + 24, 0, 2, 0}));
+    EXPECT_EQ(macros[20], 2);  // the first record: "second", two events of key 9
+    EXPECT_EQ(macros[24 + 3], 9);
+
+    // The profile on disk says the same.
+    const Result info = Run({"--json", "info"});
+    ASSERT_EQ(info.code, 0) << info.err;
+    const Json::Value shown = ParseJson(info.out);
+    EXPECT_EQ(shown["profileLight"]["mode"].asInt(), 29);
+    EXPECT_EQ(shown["deviceLight"]["mode"].asInt(), 29);  // 0xFE keeps the selected mode
+    EXPECT_EQ(shown["usedMacros"].size(), 2u);
+}
+
+TEST_F(User, MacrosTooLargeForTheKeyboardAreRefusedBeforeTheKeyTable) {
+    ASSERT_EQ(Run({"devices"}).code, 0);  // the state file with the factory memory
+    std::vector<uint8_t> info = Area("info");
+    info[6] = 1;  // 128 bytes of macro memory
+    SetArea("info", info);
+    const std::vector<uint8_t> factoryKeys = Area("keyTable");
+    ASSERT_EQ(Run({"macro", "import", MacroFile("long", 40, 4)}).code, 0);
+    ASSERT_EQ(Run({"macro", "assign", "22", "0"}).code, 0);
+
+    const Result r = Run({"download"});
+    EXPECT_EQ(r.code, 1);
+    // 16 + 6 + 160 = 182 bytes: (182 - 128) / 4 + 1 = 14 units.
+    EXPECT_NE(r.err.find("do not fit the keyboard's 128 bytes of macro memory: the block is at "
+                         "least 52 bytes too long"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Area("keyTable"), factoryKeys);
+    const std::vector<uint8_t> macros = Area("macros");
+    EXPECT_EQ(std::count(macros.begin(), macros.end(), 0), long(macros.size()));
+}
+
+TEST_F(User, ProfilesAreKeptAndASelectedProfileIsDownloaded) {
+    ASSERT_EQ(Run({"light", "set", "--mode", "static"}).code, 0);
+    Result r = Run({"profile", "add"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "added profile \"profile2\"\n");
+    r = Run({"profile", "select", "profile2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("selected profile \"profile2\"\nsettings sent"), std::string::npos);
+    EXPECT_EQ(Area("params")[1], 1);  // the default profile's wave
+    r = Run({"profile", "rename", "Games"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(Run({"profile", "copy"}).code, 0);
+    ASSERT_EQ(Run({"profile", "export", files.Path() + "games.json"}).code, 0);
+    r = Run({"profile", "import", files.Path() + "games.json"});
+    ASSERT_EQ(r.code, 0) << r.err;
+
+    r = Run({"--json", "profile", "list"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Json::Value list = ParseJson(r.out);
+    std::vector<std::string> names;
+    for (const Json::Value& p : list["profiles"])
+        names.push_back(p["name"].asString());
+    EXPECT_EQ(names, (std::vector<std::string>{"Profile1", "Games", "Games copy", "games(1)"}));
+    EXPECT_EQ(list["selected"].asInt(), 1);
+
+    r = Run({"profile", "select", "0"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Area("params")[1], 6);  // Profile1's static light
+    ASSERT_EQ(Run({"profile", "delete", "Games copy"}).code, 0);
+    ASSERT_EQ(Run({"profile", "delete", "games(1)"}).code, 0);
+    ASSERT_EQ(Run({"profile", "delete", "Games"}).code, 0);
+    r = Run({"profile", "delete"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("the last profile cannot be deleted"), std::string::npos);
+
+    // Without a keyboard a selection only changes the files.
+    r = RunTavroctl({"profile", "reset"}, nullptr, home.Path().c_str());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("no keyboard connected: nothing was sent"), std::string::npos);
+}
+
+TEST_F(User, RefusalsGiveAReasonAndAnExitCode) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* simulate;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"download"}, nullptr, 3, "no keyboard is connected"},
+        {{"info"}, "mouse", 3, "no keyboard is connected"},
+        {{"--device", "headset", "info"}, "keyboard", 3, "no headset is connected"},
+        {{"--device", "mouse", "download"}, "mouse", 2, "download works on the keyboard only"},
+        {{"--device", "toaster", "info"}, "keyboard", 2, "--device needs a kind"},
+        {{"key", "set", "22"}, "keyboard", 2, "usage: key set POSITION CODE"},
+        {{"key", "set", "170", "A"}, "keyboard", 2, "a key position is a number from 0 to 169"},
+        {{"key", "set", "22", "0x12"}, "keyboard", 2, "\"0x12\" is no assignment code"},
+        {{"macro", "assign", "22", "nosuch"}, "keyboard", 1, "no macro \"nosuch\""},
+        {{"macro", "assign", "22", "0", "--repeat", "4"}, "keyboard", 2, "--repeat is a repeat"},
+        {{"macro", "import", "/nonexistent.mac"}, "keyboard", 1, "not a macro file"},
+        {{"light", "set"}, "keyboard", 2, "light set needs at least one option"},
+        {{"light", "set", "--speed", "5"}, "keyboard", 2, "--speed is a level from 0 to 4"},
+        {{"light", "set", "--mode", "disco"}, "keyboard", 2, "no light mode \"disco\""},
+        {{"light", "set", "--color", "red"}, "keyboard", 2, "--color is six hex digits"},
+        {{"profile"}, "keyboard", 2, "profile needs an action"},
+        {{"profile", "select", "nosuch"}, "keyboard", 1, "no profile \"nosuch\""},
+        {{"profile", "rename", " "}, "keyboard", 2, "a profile name cannot be blank"},
+        {{"profile", "import", "/nonexistent.json"}, "keyboard", 1, "not a profile file"},
+        {{"watch", "--for", "soon"}, "keyboard", 2, "--for is a number of seconds"},
+    };
+    for (const Case& c : cases) {
+        const Result r = c.simulate ? Run(c.args, c.simulate)
+                                    : RunTavroctl(c.args, nullptr, home.Path().c_str());
+        EXPECT_EQ(r.code, c.code) << c.message << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(User, KeyResetAndNamedCodes) {
+    Result r = Run({"key", "set", "22", "media_play"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "key 22: 30 cd 00 saved in the profile; \"tavroctl download\" sends it\n");
+    r = Run({"key", "set", "23", "20:02:04"});
+    EXPECT_NE(r.out.find("20 02 04"), std::string::npos);
+    r = Run({"key", "reset", "22"});
+    EXPECT_NE(r.out.find("(default)"), std::string::npos) << r.out;
+    ASSERT_EQ(Run({"download"}).code, 0);
+    EXPECT_EQ(Key(Area("keyTable"), 23), (std::vector<uint8_t>{0x20, 0x02, 0x04}));
+    const tavro::AssignmentCode d = tavro::DefaultKeyCodes[22];
+    EXPECT_EQ(Key(Area("keyTable"), 22), (std::vector<uint8_t>{d.type, d.high, d.low}));
+}
+
+TEST_F(User, WatchPrintsWhatItFindsAndEnds) {
+    const Result r = Run({"watch", "--count", "3"}, "keyboard:receiver");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "watching (Ctrl-C to stop)\nkeyboard: connected (receiver)\nkeyboard: profile 0, "
+              "light mode 0\nkeyboard: battery 85% (on battery)\n");
+}
