@@ -1,18 +1,22 @@
 #include "gui/app/MessagePort.h"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "core/platform/Diagnostics.h"
 
 namespace tavro {
 
 MessagePort::MessagePort(QObject* parent) : QObject(parent) {
-    server_.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&server_, &QLocalServer::newConnection, this, [this] { Accept(); });
 }
 
@@ -23,13 +27,44 @@ MessagePort::~MessagePort() {
 bool MessagePort::Listen(const QString& path, QString* error) {
     // Writing to a client that has just gone must not end the program.
     std::signal(SIGPIPE, SIG_IGN);
-    QLocalServer::removeServer(path);
-    if (!server_.listen(path)) {
-        if (error) *error = server_.errorString();
+    auto fail = [error](const QString& what, int fd) {
+        if (error)
+            *error = what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0) ::close(fd);
+        return false;
+    };
+    // The socket is made under a temporary name, given its mode and only then renamed into
+    // place: nobody (a second start, a client) ever finds it at its path with another mode.
+    const QByteArray final = QFile::encodeName(path);
+    const QByteArray temporary = final + ".new." + QByteArray::number(::getpid());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (size_t(temporary.size()) >= sizeof address.sun_path) {
+        if (error) *error = QStringLiteral("the socket path is too long: ") + path;
         return false;
     }
-    // Qt makes the socket 0700; nobody needs to execute it.
-    ::chmod(QFile::encodeName(path).constData(), S_IRUSR | S_IWUSR);
+    std::memcpy(address.sun_path, temporary.constData(), size_t(temporary.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return fail(QStringLiteral("no socket"), -1);
+    ::unlink(temporary.constData());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return fail(QStringLiteral("cannot bind ") + path, fd);
+    // The caller holds the single-instance lock, so a socket already at the path is a
+    // leftover of a crash and is replaced.
+    if (::chmod(temporary.constData(), S_IRUSR | S_IWUSR) != 0 || ::listen(fd, SOMAXCONN) != 0 ||
+        ::rename(temporary.constData(), final.constData()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.constData());
+        errno = saved;
+        return fail(QStringLiteral("cannot listen at ") + path, fd);
+    }
+    if (!server_.listen(fd)) {
+        if (error) *error = server_.errorString();
+        ::close(fd);
+        ::unlink(final.constData());
+        return false;
+    }
+    path_ = final;
     return true;
 }
 
@@ -125,6 +160,9 @@ void MessagePort::Close() {
         titles_.clear();
     }
     server_.close();
+    // The server knows the socket by its temporary name; the path is ours to remove.
+    if (!path_.isEmpty()) ::unlink(path_.constData());
+    path_.clear();
 }
 
 }  // namespace tavro

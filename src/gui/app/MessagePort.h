@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLocalServer>
 #include <QObject>
 #include <functional>
@@ -26,8 +27,9 @@ class MessagePort : public QObject {
     explicit MessagePort(QObject* parent = nullptr);
     ~MessagePort() override;
 
-    // Listens at `path` with mode 0600. The caller holds the single-instance lock, so a socket
-    // already there is a leftover of a crash and is replaced.
+    // Listens at `path`; the socket is there with mode 0600 from its first moment. The caller
+    // holds the single-instance lock, so a socket already there is a leftover of a crash and
+    // is replaced.
     bool Listen(const QString& path, QString* error);
     void SetHandlers(MessageHandler onMessage, RegisterHandler onRegister);
     void Broadcast(const PortMessage& message);
@@ -50,6 +52,7 @@ class MessagePort : public QObject {
     int Write(const PortMessage& message, const std::string* title);
 
     QLocalServer server_;
+    QByteArray path_;  // where the socket is, while listening
     std::map<QLocalSocket*, Client> clients_;
     MessageHandler onMessage_;
     RegisterHandler onRegister_;
