@@ -7,6 +7,7 @@
 #include <QPixmapCache>
 #include <QRegularExpression>
 #include <QStyleOption>
+#include <QSvgRenderer>
 
 #include "gui/ui/PaintManager.h"
 #include "gui/ui/Resources.h"
@@ -79,6 +80,34 @@ QPixmap LoadPixmap(const QString& file) {
     QPixmap pixmap;
     if (!QPixmapCache::find(file, &pixmap) && pixmap.load(file)) QPixmapCache::insert(file, pixmap);
     return pixmap;
+}
+
+// A vector picture drawn at the size it is shown at, keeping its proportions (centred in
+// `rect`); false when the file is not one.
+bool PaintSvg(QPainter& painter, const QRect& rect, const QString& file) {
+    if (!file.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive) || rect.isEmpty()) return false;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QString key =
+        QStringLiteral("%1@%2x%3x%4").arg(file).arg(rect.width()).arg(rect.height()).arg(ratio);
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        QSvgRenderer svg(file);
+        if (!svg.isValid()) return false;
+        QSizeF size = svg.defaultSize();
+        size.scale(rect.size(), Qt::KeepAspectRatio);
+        pixmap = QPixmap((size * ratio).toSize());
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        svg.render(&p, QRectF(QPointF(0, 0), size));
+        p.end();
+        QPixmapCache::insert(key, pixmap);
+    }
+    const QSizeF shown = pixmap.deviceIndependentSize();
+    painter.drawPixmap(QPointF(rect.x() + (rect.width() - shown.width()) / 2,
+                               rect.y() + (rect.height() - shown.height()) / 2),
+                       pixmap);
+    return true;
 }
 
 }  // namespace
@@ -458,9 +487,11 @@ void CControlUI::PaintLook(QPainter& painter, const QRect& rect) const {
         SkinImage image;
         auto it = look_.find(QLatin1String(attribute));
         if (it == look_.end() || !ParseImage(*it, &image)) continue;
+        if (image.corner.isNull() && PaintSvg(painter, rect, image.file)) continue;
         const QPixmap pixmap = LoadPixmap(image.file);
         if (pixmap.isNull()) continue;
         if (image.corner.isNull()) {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.drawPixmap(rect, pixmap);
         } else {
             const QMargins& c = image.corner;

@@ -490,6 +490,9 @@ bool CProgressUI::SetAttribute(const QString& name, const QString& value) {
     } else if (name == QLatin1String("showtext")) {
         if (!ParseBool(value, &flag)) return false;
         setTextVisible(flag);
+    } else if (name == QLatin1String("inverted")) {
+        if (!ParseBool(value, &flag)) return false;
+        setInvertedAppearance(flag);
     } else if (name == QLatin1String("forecolor")) {
         QColor c;
         if (!ParseColor(value, &c)) return false;

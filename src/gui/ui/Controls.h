@@ -182,7 +182,8 @@ class CSliderUI : public QSlider, public CControlUI {
     QSize thumbSize_;
 };
 
-// A progress bar: "min", "max", "value", "forecolor", "foreimage" (the filled part).
+// A progress bar: "min", "max", "value", "forecolor", "foreimage" (the filled part),
+// "inverted" (filled from the far end).
 class CProgressUI : public QProgressBar, public CControlUI {
   public:
     CProgressUI();

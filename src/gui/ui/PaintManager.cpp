@@ -144,6 +144,11 @@ void CPaintManagerUI::KillTimer(CControlUI* control) {
         if (t->property(kTimerIdProperty).isValid()) Retire(t);
 }
 
+bool CPaintManagerUI::IsTimerRunning(CControlUI* control, int id) const {
+    const QTimer* timer = control ? FindTimer(control, id) : nullptr;
+    return timer && timer->isActive();
+}
+
 bool CPaintManagerUI::IsValidDPI(int dpi) {
     switch (dpi) {
         case 48:

@@ -66,6 +66,7 @@ class CPaintManagerUI {
     bool SetTimer(CControlUI* control, int id, int elapseMs);
     bool KillTimer(CControlUI* control, int id);
     void KillTimer(CControlUI* control);
+    bool IsTimerRunning(CControlUI* control, int id) const;
 
     // Only 48, 72, 96, 120, 144, 168 and 192 are accepted; SetDPI with another value uses 96
     // and returns false. Sizes in the skin are for 96 DPI and are scaled by DPI / 96.
