@@ -3,6 +3,11 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "gui/devices/DeviceOption.h"
+#include "gui/devices/DevicePage.h"
+#include "gui/devices/DevicePower.h"
+#include "gui/lighting/LightControl.h"
+#include "gui/profiles/DeviceProfile.h"
 #include "gui/ui/ColorPalette.h"
 #include "gui/ui/Controls.h"
 #include "gui/ui/List.h"
@@ -30,24 +35,24 @@ void RegisterCustomControls() {
         {"CDeviceKeyButtonUI", Registered<CButtonUI>("DeviceKeyButton")},
         {"CCloudShareListItemUI", Registered<CListContainerElementUI>("CloudShareListItem")},
         {"CUpdateInfoListItemUI", Registered<CListContainerElementUI>("UpdateInfoListItem")},
-        {"CDeviceOptionUI", Registered<CHorizontalLayoutUI>("DeviceOption")},
-        {"CMpDevicePowerUI", Registered<CHorizontalLayoutUI>("MpDevicePower")},
+        {"CDeviceOptionUI", [] { return new CDeviceOptionUI; }},
+        {"CMpDevicePowerUI", [] { return new CMpDevicePowerUI; }},
         {"CComboEditContainerElementUI",
          Registered<CListContainerElementUI>("ComboEditContainerElement")},
         {"CHandImgButtonUI", Registered<CButtonUI>("HandImgButton")},
         {"CHandImgSelectButtonUI", Registered<CButtonUI>("HandImgSelectButton")},
         {"CRedioMacroButtonUI", Registered<COptionUI>("RedioMacroButton")},
         {"CAudioRecordUI", Registered<CBlankUI>("AudioRecord")},
-        {"CLightControlUI", Registered<CHorizontalLayoutUI>("LightControl")},
+        {"CLightControlUI", [] { return new CLightControlUI; }},
         {"CMacroControlUI", Registered<CHorizontalLayoutUI>("MacroControl")},
         {"CKeySetControlUI", Registered<CHorizontalLayoutUI>("KeySetControl")},
-        {"CDeviceProfileUI", Registered<CHorizontalLayoutUI>("DeviceProfile")},
+        {"CDeviceProfileUI", [] { return new CDeviceProfileUI; }},
         {"CShootControlUI", Registered<CHorizontalLayoutUI>("ShootControl")},
         {"CMagicControlUI", Registered<CHorizontalLayoutUI>("MagicControl")},
         {"CVoice6533ControlUI", Registered<CHorizontalLayoutUI>("Voice6533Control")},
-        {"CTalvenUSBDevice", Registered<CHorizontalLayoutUI>("TalvenUSBDevice")},
-        {"CTalvenMousePadDevice", Registered<CHorizontalLayoutUI>("TalvenMousePadDevice")},
-        {"CTalvenHS6533Device", Registered<CHorizontalLayoutUI>("TalvenHS6533Device")},
+        {"CTalvenUSBDevice", [] { return new CTalvenUSBDevice; }},
+        {"CTalvenMousePadDevice", [] { return new CTalvenMousePadDevice; }},
+        {"CTalvenHS6533Device", [] { return new CTalvenHS6533Device; }},
     };
     for (const auto& [name, create] : classes)
         factory.RegistControl(QLatin1String(name), create);

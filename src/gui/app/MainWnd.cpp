@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QThread>
 
+#include "core/devices/DeviceModel.h"
 #include "core/ipc/DeviceReport.h"
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Folders.h"
@@ -17,6 +18,8 @@
 #include "core/platform/Time.h"
 #include "gui/app/Language.h"
 #include "gui/app/MessagePort.h"
+#include "gui/devices/DevicePage.h"
+#include "gui/lighting/LightControl.h"
 #include "gui/ui/Containers.h"
 #include "gui/ui/MsgWnd.h"
 #include "gui/ui/Resources.h"
@@ -62,9 +65,6 @@ constexpr struct {
     {"VirtualSetControlUI", "XML/CustomControlXML/VirtualSet.xml"},
 };
 
-constexpr const char* kDeviceObjects[] = {"TalvenMousePadDevice", "TalvenHS6533Device",
-                                          "TalvenMouseDevice", "TalvenKeyboardDevice"};
-
 std::string AudioHelperPath() {
     return ProgramDir() + "tavro-audio-capture";
 }
@@ -78,6 +78,11 @@ PortMessage Message(const char* name, int64_t wParam, int64_t lParam) {
 }
 
 }  // namespace
+
+struct CMainWnd::GameLight {
+    DeviceModel* device = nullptr;
+    LightRecord before;
+};
 
 CMainWnd::CMainWnd(IDeviceHub& hub, MessagePort* port)
     : WindowImplBase(nullptr, Qt::Window), hub_(hub), port_(port) {
@@ -107,6 +112,8 @@ void CMainWnd::OnWindowInit() {
     if (port_) port_->Broadcast(Message(kLightControlAnnounceMessage, 1, 1));
     ApplyLanguage(ReadLanguageIndex());
     ShowLightControl();
+    hub_.CreateStartupDevices(*this);
+    UpdateNoDeviceLink();
     LayoutScale();
     hide();  // until the scan's first pass
     for (int i = 0; i < kWorkerSlots; ++i)
@@ -197,10 +204,7 @@ void CMainWnd::OnPrivateMessage(int msg, qint64 wParam, qint64 lParam) {
                 progress->SetVisible(true);
             break;
         case kMsgEntryVisibility:
-            if (auto* list = FindControl<CContainerUI>(QStringLiteral("device_select_layout")))
-                if (CControlUI* entry = list->GetItemAt(int(wParam)))
-                    entry->SetVisible(lParam != 0);
-            UpdateNoDeviceLink();
+            SetEntryVisible(int(wParam), lParam != 0);
             break;
         case kMsgInputHook:
             DebugLogf("input hook %s: it is not part of this program yet",
@@ -255,8 +259,41 @@ void CMainWnd::OnClientRegistered(const std::string& title) {
 }
 
 void CMainWnd::OnGameEvent(int64_t action, int64_t mode) {
-    if (action >= 0 && action <= 2) hub_.StartGameLighting(int(action), uint32_t(mode));
+    CTalvenUSBDevice* page = SelectedDevice();
+    if (page && page->Model() && action >= 0 && action <= 2) {
+        DeviceModel& device = *page->Model();
+        LightRecord r = device.GetLightInfo();
+        // The lighting from before the game comes back when the game lighting ends; a game
+        // event during the game lighting keeps that first one.
+        if (!gameLight_ || gameLight_->device != &device) {
+            EndGameLighting();
+            gameLight_ = std::make_unique<GameLight>(GameLight{&device, r});
+        }
+        const auto m = uint32_t(mode);
+        r.SelectItem = uint8_t(m);
+        if (action == 0) {
+            r.Light = uint8_t(m >> 8);
+            r.Speed = uint8_t(m >> 16);
+            r.Fx = uint8_t(m >> 24);
+        }
+        device.Light().LightSynced = 0;
+        if (CLightControlUI* editor = page->LightItem()) editor->ShowRecord(r);
+        device.SetLightInfo(r);
+        device.ApplyProfile();
+        if (device.commandChannel.open.load()) DownloadDeviceSettings(device);
+    }
     SetTimer(kTimerGameLight, 5000);
+}
+
+void CMainWnd::EndGameLighting() {
+    if (!gameLight_) return;
+    const GameLight game = *gameLight_;
+    gameLight_.reset();
+    StoreLightRecord(*game.device, game.before, true);
+    for (CDeviceOptionUI* entry : DeviceEntries())
+        if (entry->GetDevice() && entry->GetModel() == game.device)
+            if (CLightControlUI* editor = entry->GetDevice()->LightItem())
+                editor->ShowRecord(game.before);
 }
 
 void CMainWnd::OnTimer(int id) {
@@ -273,7 +310,11 @@ void CMainWnd::OnTimer(int id) {
             break;
         case kTimerGameLight:
             KillTimer(id);
-            hub_.EndGameLighting();
+            EndGameLighting();
+            break;
+        case kTimerProfileSwitch:
+            KillTimer(id);
+            if (CTalvenUSBDevice* device = SelectedDevice()) SwitchProfile(*device, false);
             break;
         default:
             break;
@@ -299,8 +340,7 @@ void CMainWnd::Notify(TNotifyUI& msg) {
 }
 
 CControlUI* CMainWnd::CreateControl(const QString& className) {
-    for (const char* device : kDeviceObjects)
-        if (Is(className, device)) return hub_.CreateDeviceControl(QLatin1String(device));
+    if (CTalvenUSBDevice* page = CreateDevicePage(className)) return page;
     for (const auto& layout : kLayoutControls) {
         if (!Is(className, layout.element)) continue;
         CDialogBuilder builder;
@@ -389,13 +429,83 @@ void CMainWnd::UpdateNoDeviceLink() {
     CControlUI* noDevice = FindControl(QStringLiteral("No_device_Link"));
     if (!noDevice) return;
     bool anyShown = false;
-    if (auto* list = FindControl<CContainerUI>(QStringLiteral("device_select_layout"))) {
-        for (int i = 0; i < list->GetCount(); ++i) {
-            CControlUI* entry = list->GetItemAt(i);
-            anyShown |= entry->GetClass() == QLatin1String("DeviceOption") && entry->IsVisible();
+    for (CDeviceOptionUI* entry : DeviceEntries())
+        anyShown |= entry->IsShown();
+    noDevice->SetVisible(!anyShown);
+}
+
+QList<CDeviceOptionUI*> CMainWnd::DeviceEntries() const {
+    QList<CDeviceOptionUI*> entries;
+    if (auto* list = FindControl<CContainerUI>(QStringLiteral("device_select_layout")))
+        for (int i = 0; i < list->GetCount(); ++i)
+            if (auto* entry = dynamic_cast<CDeviceOptionUI*>(list->GetItemAt(i)))
+                entries.append(entry);
+    return entries;
+}
+
+CDeviceOptionUI* CMainWnd::SelectedEntry() const {
+    for (CDeviceOptionUI* entry : DeviceEntries())
+        if (entry->IsShown() && entry->IsSelected()) return entry;
+    return nullptr;
+}
+
+CTalvenUSBDevice* CMainWnd::SelectedDevice() const {
+    CDeviceOptionUI* entry = SelectedEntry();
+    return entry ? entry->GetDevice() : nullptr;
+}
+
+void CMainWnd::SetEntryVisible(int index, bool visible) {
+    const QList<CDeviceOptionUI*> entries = DeviceEntries();
+    auto* list = FindControl<CContainerUI>(QStringLiteral("device_select_layout"));
+    auto* entry = list ? dynamic_cast<CDeviceOptionUI*>(list->GetItemAt(index)) : nullptr;
+    if (!entry) return;
+    bool otherShown = false;
+    for (CDeviceOptionUI* e : entries)
+        otherShown |= e != entry && e->IsShown();
+    const bool wasSelected = entry->IsShown() && entry->IsSelected();
+    if (visible) {
+        entry->SetVisible(true);
+        if (!otherShown || !SelectedEntry()) entry->Select(true);
+    } else {
+        // A popup about the device that goes away goes with it. (The key and macro editors
+        // will end a pending input hook here as well.)
+        if (wasSelected) ClosePopups();
+        entry->SetVisible(false);
+        entry->Select(false);
+        if (wasSelected) {
+            for (CDeviceOptionUI* e : entries) {
+                if (e == entry || !e->IsShown()) continue;
+                e->Select(true);
+                break;
+            }
         }
     }
-    noDevice->SetVisible(!anyShown);
+    // With no entry left the pages go back to the first and the no-device page covers them.
+    int shown = 0, synchronised = 0;
+    for (CDeviceOptionUI* e : entries) {
+        shown += e->IsShown() ? 1 : 0;
+        synchronised += e->IsShown() && e->IsSynchronised() ? 1 : 0;
+    }
+    if (shown == 0) {
+        for (const char* tabs : {"device_switch", "device_power_switch"})
+            if (auto* tab = FindControl<CTabLayoutUI>(QLatin1String(tabs))) tab->SelectItem(0);
+    }
+    // Synchronising takes two devices at least.
+    if (synchronised < 2)
+        for (CDeviceOptionUI* e : entries)
+            if (e->IsSynchronised()) e->MarkSynchronised(false);
+    UpdateNoDeviceLink();
+    DebugLogf("device list: entry %d %s, %d shown", index, visible ? "shown" : "hidden", shown);
+}
+
+void CMainWnd::SelectNextEntry(int step) {
+    QList<CDeviceOptionUI*> shown;
+    for (CDeviceOptionUI* e : DeviceEntries())
+        if (e->IsShown()) shown.append(e);
+    if (shown.isEmpty()) return;
+    const int current = int(shown.indexOf(SelectedEntry()));
+    const int next = current < 0 ? 0 : (current + step + int(shown.size())) % int(shown.size());
+    shown[next]->Select(true);
 }
 
 void CMainWnd::BringToFront() {
@@ -436,6 +546,10 @@ void CMainWnd::SetPopup(Popup which, CPopupWnd* window) {
     popups_[size_t(which)] = window;
 }
 
+void CMainWnd::ClosePopup(Popup which) {
+    if (CPopupWnd* popup = popups_[size_t(which)]) popup->Close(0);
+}
+
 void CMainWnd::ClosePopups() {
     for (CPopupWnd* popup : popups_)
         if (popup) popup->Close(0);
@@ -444,7 +558,6 @@ void CMainWnd::ClosePopups() {
 void CMainWnd::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
         windowActive_ = mouseInside_ = isActiveWindow();
-        hub_.SetWindowActive(windowActive_);
     }
     WindowImplBase::changeEvent(event);
 }
@@ -452,14 +565,12 @@ void CMainWnd::changeEvent(QEvent* event) {
 void CMainWnd::enterEvent(QEnterEvent* event) {
     DebugLog("鼠标移入");
     mouseInside_ = true;
-    hub_.SetWindowActive(true);
     WindowImplBase::enterEvent(event);
 }
 
 void CMainWnd::leaveEvent(QEvent* event) {
     DebugLog("鼠标移出");
     mouseInside_ = false;
-    hub_.SetWindowActive(false);
     WindowImplBase::leaveEvent(event);
 }
 

@@ -9,15 +9,17 @@
 #include "core/platform/WorkerThread.h"
 #include "gui/app/DeviceHub.h"
 #include "gui/app/PopupWnd.h"
+#include "gui/devices/DeviceOption.h"
 
 namespace tavro {
 
+class CTalvenUSBDevice;
 class MessagePort;
 
 // The program's main window and the owner of its run-time state: the device hub, the worker
 // slots, the popup windows, the tray icon, the language and the lighting-control switch. It is
 // hidden until the scan's first pass, and hides to the tray instead of closing.
-class CMainWnd : public WindowImplBase, private IDeviceHub::Listener {
+class CMainWnd : public WindowImplBase, public IDeviceEntryHost, private IDeviceHub::Listener {
   public:
     enum class Popup { Settings, About, ColorPicker, Music };
     static constexpr int kWorkerSlots = 20;
@@ -51,10 +53,23 @@ class CMainWnd : public WindowImplBase, private IDeviceHub::Listener {
     bool IsAwake() const { return awake_; }
     void BringToFront();
     void HideToTray();
+
+    // The device list: shows or hides entry `index`. Showing selects the entry when no other
+    // one is shown; hiding the selected entry selects the first entry still shown. With no
+    // entry shown the "No_device_Link" page covers the device pages.
+    void SetEntryVisible(int index, bool visible) override;
+    bool IsWindowActive() const override { return windowActive_ || mouseInside_; }
+    QList<CDeviceOptionUI*> DeviceEntries() const;
+    // The first shown entry whose option is selected, and its page; null when none.
+    CDeviceOptionUI* SelectedEntry() const;
+    CTalvenUSBDevice* SelectedDevice() const;
+    // Selects the shown entry `step` places before (negative) or after the selected one.
+    void SelectNextEntry(int step);
     // The background chosen in the skin window.
     void ApplySkinChange(bool isColor, const QColor& color, const QString& image);
     // Popup windows register themselves while they are open (null when closed).
     void SetPopup(Popup which, CPopupWnd* window);
+    void ClosePopup(Popup which);
     void ClosePopups();
     // Stops every worker within its bound, sends the audio helper its stop requests and
     // removes the tray icon. Runs once; closing the window runs it and ends the program.
@@ -90,6 +105,13 @@ class CMainWnd : public WindowImplBase, private IDeviceHub::Listener {
     void UpdateNoDeviceLink();
     void ShowLightControl();
     void OnGameEvent(int64_t action, int64_t mode);
+    void EndGameLighting();
+    // The selected device's profile manager switched to another profile (timer 1055), or
+    // reset it: the device loads it and, when connected, gets it downloaded.
+    void SwitchProfile(CTalvenUSBDevice& device, bool reset);
+    void RouteProfileCommand(TNotifyUI& msg, CTalvenUSBDevice& device);
+    bool Confirm(const char* textId);
+    void Notice(const char* textId);
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
     // The audio helper: kept running on slot 1 when it is installed beside the program.
     void AudioGuard(Event& stop);
@@ -107,6 +129,9 @@ class CMainWnd : public WindowImplBase, private IDeviceHub::Listener {
     bool mouseInside_ = false;
     bool awake_ = true;
     bool shutDown_ = false;
+    // The lighting a game event replaced, restored when the game lighting ends.
+    struct GameLight;
+    std::unique_ptr<GameLight> gameLight_;
 };
 
 }  // namespace tavro

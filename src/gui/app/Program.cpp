@@ -9,10 +9,12 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 
 #include "core/ipc/PortClient.h"
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Folders.h"
+#include "gui/app/AppDeviceHub.h"
 #include "gui/app/CustomControls.h"
 #include "gui/app/MainWnd.h"
 #include "gui/app/MessagePort.h"
@@ -20,6 +22,7 @@
 #include "gui/app/SingleInstance.h"
 #include "gui/ui/Resources.h"
 #include "gui/ui/Theme.h"
+#include "sim/Simulation.h"
 
 namespace tavro {
 
@@ -45,12 +48,38 @@ void RouteQtMessages() {
     });
 }
 
-std::unique_ptr<IDeviceHub> MakeDeviceHub(bool simulate, const QString& simState) {
-    // The device hub of the device models plugs in here (real devices, or virtual ones with
-    // --simulate and --sim-state).
-    if (simulate || !simState.isEmpty())
-        DebugLog("virtual devices come with the device hub; running without devices");
-    return std::make_unique<NoDeviceHub>();
+// The virtual devices of --simulate (or TAVRO_SIMULATE: "1" for the usual set, or a list such
+// as "keyboard:receiver,mouse,pad"), with their memory in the --sim-state folder. They join the
+// system's own devices. 0 when started (or none was asked for); 2 for a wrong option, 1 when the
+// devices cannot start (a damaged state file), with the reason.
+int StartSimulation(bool simulate, const QString& stateDir, std::unique_ptr<Simulation>& out,
+                    std::string& error) {
+    std::string list;
+    if (!simulate) {
+        const char* env = std::getenv("TAVRO_SIMULATE");
+        if (env && *env && std::string(env) != "0") {
+            simulate = true;
+            if (std::string(env) != "1") list = env;
+        }
+    }
+    if (!simulate) {
+        if (stateDir.isEmpty()) return 0;
+        error = "--sim-state needs --simulate (or TAVRO_SIMULATE)";
+        return 2;
+    }
+    std::vector<SimDeviceSpec> specs;
+    if (!ParseSimulationList(list, specs, error)) {
+        error = "TAVRO_SIMULATE: " + error;
+        return 2;
+    }
+    auto simulation = std::make_unique<Simulation>();
+    if (!simulation->Start(specs, stateDir.toStdString(), error)) {
+        error = "virtual devices: " + error;
+        return 1;
+    }
+    simulation->Install();
+    out = std::move(simulation);
+    return 0;
 }
 
 }  // namespace
@@ -106,8 +135,14 @@ int RunProgram(int argc, char** argv) {
     if (!port.Listen(QString::fromStdString(MessagePortPath()), &portError))
         DebugLogf("message port: %s", qPrintable(portError));
 
-    std::unique_ptr<IDeviceHub> hub =
-        MakeDeviceHub(options.isSet(simulate), options.value(simState));
+    std::unique_ptr<Simulation> simulation;
+    std::string simError;
+    if (const int failed = StartSimulation(options.isSet(simulate), options.value(simState),
+                                           simulation, simError)) {
+        std::fprintf(stderr, "tavro-qlx40: %s\n", simError.c_str());
+        return failed;
+    }
+    auto hub = std::make_unique<AppDeviceHub>();
     int result = 0;
     {
         CMainWnd wnd(*hub, &port);
@@ -140,7 +175,13 @@ int RunProgram(int argc, char** argv) {
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
     }
+    // The devices (and their threads) end before the virtual ones they talk to.
     hub.reset();
+    if (simulation && !simulation->Save(simError)) {
+        std::fprintf(stderr, "tavro-qlx40: virtual devices: %s\n", simError.c_str());
+        result = result ? result : 1;
+    }
+    simulation.reset();
     resources.Release();
     for (auto it = fonts.rbegin(); it != fonts.rend(); ++it)
         QFontDatabase::removeApplicationFont(*it);

@@ -22,10 +22,12 @@
 
 namespace tavro::test {
 
-// A device hub that records what the main window asks of the devices. Its scan reports the
-// first pass at once and then waits for its stop event, as a scan finding nothing does.
+// A device hub that records what the main window asks of the devices. It has no devices; its
+// scan reports the first pass at once and then waits for its stop event, as a scan finding
+// nothing does.
 class RecordingHub : public IDeviceHub {
   public:
+    void CreateStartupDevices(CMainWnd&) override { ++startups; }
     void RunScan(Event& stop, Listener& listener) override {
         listener.FirstPassDone();
         stop.Wait();
@@ -37,30 +39,23 @@ class RecordingHub : public IDeviceHub {
     }
     void HandleArrival(int slot) override { arrivals.push_back(slot); }
     void HandleRemoval(int slot) override { removals.push_back(slot); }
-    CControlUI* CreateDeviceControl(const QString&) override { return nullptr; }
     void SetStatusPaused(bool paused) override { pauses.push_back(paused); }
     void SetLightControl(int on) override { lightControl.push_back(on); }
-    void SetWindowActive(bool) override {}
     void LanguageChanged() override { ++languageChanges; }
-    void StartGameLighting(int action, uint32_t mode) override { games.push_back({action, mode}); }
-    void EndGameLighting() override { ++gameEnds; }
     void FeedAudio(uint64_t dwData, const std::string& data) override {
         audio.push_back({dwData, data});
     }
     void HandleHookMessage(const std::string& name, int64_t, int64_t) override {
         hooks.push_back(name);
     }
-    std::vector<SupportedDevice> SupportedDevices() const override {
-        return NoDeviceHub().SupportedDevices();
-    }
+    std::vector<SupportedDevice> SupportedDevices() const override { return CatalogueDevices(); }
 
     std::atomic<bool> scanReturned{false}, syncReturned{false};
     std::vector<int> arrivals, removals, lightControl;
     std::vector<bool> pauses;
-    std::vector<std::pair<int, uint32_t>> games;
     std::vector<std::pair<uint64_t, std::string>> audio;
     std::vector<std::string> hooks;
-    int gameEnds = 0, languageChanges = 0;
+    int startups = 0, languageChanges = 0;
 };
 
 // A private runtime, settings and data folder, and a resource folder with the program's skin

@@ -73,15 +73,11 @@ TEST_F(Shell, ArrivalsFromTheScanThreadAreHandledOnTheUiThread) {
     late.join();
 }
 
-TEST_F(Shell, GameEventsFromAClientReachTheSelectedDevice) {
+TEST_F(Shell, GameEventsWithoutADeviceOnlyStartTheWayBack) {
     std::string error;
     ASSERT_TRUE(SendToProgram(Message("Game_Start", 1, 0x0A030205), &error)) << error;
-    ASSERT_TRUE(SendToProgram(Message("Game_Death", 7, 3), &error)) << error;
-    ASSERT_TRUE(Until([&] { return received.size() == 2; }));
-    // Actions 0 to 2 change the lighting; every game event (re)starts the way back.
-    EXPECT_EQ(hub.games, (std::vector<std::pair<int, uint32_t>>{{1, 0x0A030205}}));
+    ASSERT_TRUE(Until([&] { return received.size() == 1; }));
     EXPECT_TRUE(wnd->IsTimerRunning(kTimerGameLight));
-    EXPECT_EQ(hub.gameEnds, 0);
 }
 
 TEST_F(Shell, DeviceReportGoesToTheClientTitledVuroZoze) {
@@ -155,7 +151,7 @@ TEST_F(Shell, SleepReleasesTheLightingAndIgnoresMessages) {
     wnd->OnRegisteredMessage(Message(kLightControlSwitchMessage, 1, 0));
     wnd->OnRegisteredMessage(Message("Game_Start", 0, 1));
     EXPECT_EQ(wnd->GetLightControl(), 1);
-    EXPECT_TRUE(hub.games.empty());
+    EXPECT_FALSE(wnd->IsTimerRunning(kTimerGameLight));
     wnd->OnPrepareForSleep(false);
     EXPECT_TRUE(wnd->IsAwake());
     EXPECT_EQ(hub.lightControl, (std::vector<int>{0, 1}));

@@ -1,0 +1,288 @@
+#include "gui/app/AppDeviceHub.h"
+
+#include "core/devices/DeviceModel.h"
+#include "core/platform/Diagnostics.h"
+#include "core/platform/Time.h"
+#include "gui/app/MainWnd.h"
+#include "gui/devices/DeviceOption.h"
+#include "gui/devices/DevicePage.h"
+#include "gui/devices/DevicePower.h"
+#include "gui/ui/DialogBuilder.h"
+
+namespace tavro {
+
+namespace {
+
+constexpr const char* kPowerLayout = "XML/CustomControlXML/MpDevicePower.xml";
+constexpr const char* kPageSwitch = "device_switch";
+constexpr const char* kDeviceList = "device_select_layout";
+constexpr int kReceiverLinkWatchMs = 2000;
+
+}  // namespace
+
+std::vector<SupportedDevice> CatalogueDevices() {
+    std::vector<SupportedDevice> rows;
+    for (const DeviceKind& kind : DeviceKinds())
+        rows.push_back({kind.vendorId, kind.productId, kind.kindCode});
+    return rows;
+}
+
+AppDeviceHub::AppDeviceHub(std::shared_ptr<HidBackend> backend)
+    : sync_(SystemTicks()), core_(std::make_unique<DeviceHub>(std::move(backend))) {
+    core_->SetListener(this);
+}
+
+AppDeviceHub::~AppDeviceHub() {
+    core_.reset();
+}
+
+void AppDeviceHub::CreateStartupDevices(CMainWnd& window) {
+    window_ = &window;
+    core_->CreateStartupDevices();
+}
+
+void AppDeviceHub::RunScan(Event& stop, Listener& listener) {
+    core_->RunScan(stop, listener);
+}
+
+void AppDeviceHub::RunLightSync(Event& stop) {
+    // Idles in one-second waits while no device is synchronised, steps once per tick else.
+    for (;;) {
+        const bool active = sync_.Pass();
+        if (active ? WaitForNextTick(stop) : stop.Wait(1000)) break;
+    }
+    DebugLog("同步灯光线程设定退出");
+}
+
+void AppDeviceHub::HandleArrival(int slot) {
+    core_->HandleArrival(slot);
+}
+
+void AppDeviceHub::HandleRemoval(int slot) {
+    core_->HandleRemoval(slot);
+}
+
+void AppDeviceHub::SetStatusPaused(bool paused) {
+    core_->SetStatusPaused(paused);
+}
+
+void AppDeviceHub::SetLightControl(int on) {
+    core_->SetLightControl(on);
+}
+
+void AppDeviceHub::LanguageChanged() {
+    for (const Binding& b : bindings_)
+        if (b.page) b.page->Refresh();
+}
+
+void AppDeviceHub::FeedAudio(uint64_t dwData, const std::string& data) {
+    // The music lighting takes the blocks from here.
+    std::lock_guard lock(audioMutex_);
+    (dwData == 1 ? audioLevels_ : audioParams_) = data;
+}
+
+std::string AppDeviceHub::AudioBlock(uint64_t dwData) const {
+    std::lock_guard lock(audioMutex_);
+    return dwData == 1 ? audioLevels_ : audioParams_;
+}
+
+void AppDeviceHub::HandleHookMessage(const std::string& name, int64_t wParam, int64_t lParam) {
+    // The key assignment and macro editors take these once they are on the pages.
+    DebugLogf("input hook %s (%lld, %lld): no editor takes it yet", name.c_str(),
+              static_cast<long long>(wParam), static_cast<long long>(lParam));
+}
+
+std::vector<SupportedDevice> AppDeviceHub::SupportedDevices() const {
+    return CatalogueDevices();
+}
+
+// --- Bindings ----------------------------------------------------------------------------
+
+AppDeviceHub::Binding* AppDeviceHub::Find(const DeviceModel& device) {
+    for (Binding& b : bindings_)
+        if (b.model == &device) return &b;
+    return nullptr;
+}
+
+const AppDeviceHub::Binding* AppDeviceHub::Find(const DeviceModel& device) const {
+    for (const Binding& b : bindings_)
+        if (b.model == &device) return &b;
+    return nullptr;
+}
+
+CDeviceOptionUI* AppDeviceHub::EntryOf(const DeviceModel& model) const {
+    const Binding* b = Find(model);
+    return b ? b->entry.data() : nullptr;
+}
+
+CTalvenUSBDevice* AppDeviceHub::PageOf(const DeviceModel& model) const {
+    const Binding* b = Find(model);
+    return b ? b->page.data() : nullptr;
+}
+
+void AppDeviceHub::OnUiThread(DeviceModel& device, std::function<void(Binding&)> task) {
+    DeviceModel* model = &device;
+    QMetaObject::invokeMethod(
+        this,
+        [this, model, task = std::move(task)] {
+            if (Binding* b = Find(*model)) task(*b);
+        },
+        Qt::QueuedConnection);
+}
+
+void AppDeviceHub::ShowEntry(const Binding& binding, bool visible) {
+    if (!window_ || !binding.entry) return;
+    auto* list = window_->FindControl<CContainerUI>(QLatin1String(kDeviceList));
+    if (list) window_->SetEntryVisible(list->GetItemIndex(binding.entry), visible);
+}
+
+void AppDeviceHub::UpdateSyncLists() {
+    // The models that take part in the light synchronisation say so by being SyncDevices.
+    SyncDeviceLists lists;
+    for (const Binding& b : bindings_) {
+        auto* sync = dynamic_cast<SyncDevice*>(b.model);
+        if (!sync) continue;
+        switch (CableKind(uint16_t(b.model->GetDeviceKind()))) {
+            case kKindKeyboard:
+                lists.keyboards.push_back(sync);
+                break;
+            case kKindMouse:
+                lists.mice.push_back(sync);
+                break;
+            case kKindMousePad:
+                lists.pads.push_back(sync);
+                break;
+            case kKindHeadset:
+                lists.headsets.push_back(sync);
+                break;
+            default:
+                break;
+        }
+    }
+    sync_.SetDevices(std::move(lists));
+}
+
+// --- The hub's reports -------------------------------------------------------------------
+
+// The power indicator, the list entry and the page, each built from its layout; all three or
+// none.
+bool AppDeviceHub::BuildPieces(DeviceModel& device, Binding& binding) {
+    const int index = device.GetModelIndex();
+    if (!window_ || index < 0 || size_t(index) >= DeviceKinds().size()) return false;
+    const DeviceKind& kind = DeviceKinds()[size_t(index)];
+    const DevicePageInfo& pageInfo = DevicePages()[size_t(index)];
+    auto* powers = window_->FindControl<CTabLayoutUI>(QLatin1String(kind.powerSwitchName));
+    auto* pages = window_->FindControl<CTabLayoutUI>(QLatin1String(kPageSwitch));
+    auto* list = window_->FindControl<CContainerUI>(QLatin1String(kDeviceList));
+    if (!powers || !pages || !list) return false;
+
+    auto build = [this](const char* file) {
+        CDialogBuilder builder;
+        CControlUI* control =
+            builder.Create(QLatin1String(file), window_, &window_->PaintManager());
+        if (!builder.Errors().isEmpty())
+            DebugLogf("%s: %s", file, qPrintable(builder.Errors().join(QLatin1Char('\n'))));
+        return std::unique_ptr<CControlUI>(control);
+    };
+    std::unique_ptr<CControlUI> power = build(kPowerLayout);
+    std::unique_ptr<CControlUI> entry = build(kind.listEntryLayout);
+    std::unique_ptr<CControlUI> page = build(pageInfo.pageLayout);
+    auto* powerItem = dynamic_cast<CMpDevicePowerUI*>(power.get());
+    auto* entryItem = dynamic_cast<CDeviceOptionUI*>(entry.get());
+    auto* pageItem = dynamic_cast<CTalvenUSBDevice*>(page.get());
+    if (!powerItem || !entryItem || !pageItem) {
+        DebugLogf("the %s has no page: its layouts cannot be built", kind.kindName);
+        return false;
+    }
+
+    powers->Add(power.release());
+    powerItem->SetKind(int(kind.kindCode), int(kind.variant));
+    pageItem->SetPowerItem(powerItem);
+    pages->Add(page.release());
+    pageItem->Bind(device);
+
+    entryItem->SetVisible(false);  // until the device connects
+    list->Add(entry.release());
+    entryItem->SetHost(window_);
+    entryItem->SetDevice(pageItem);
+    entryItem->BindPage(QLatin1String(kPageSwitch), pages->GetItemIndex(pageItem));
+    entryItem->SetPowerSwitch(QLatin1String(kind.powerSwitchName), powers->GetItemIndex(powerItem));
+    entryItem->SetGroup(QLatin1String(kind.tabHeaderName));
+    entryItem->SetKind(int(kind.kindCode), int(kind.variant));
+    entryItem->SetSelectPanel(pageItem->GetSelectPanel());
+
+    binding.power = powerItem;
+    binding.page = pageItem;
+    binding.entry = entryItem;
+    return true;
+}
+
+void AppDeviceHub::OnDeviceCreated(DeviceModel& device) {
+    Binding binding;
+    binding.model = &device;
+    BuildPieces(device, binding);
+    bindings_.push_back(binding);
+    device.AddListener(this);
+    UpdateSyncLists();
+}
+
+void AppDeviceHub::OnDeviceConnected(DeviceModel& device, bool showEntry) {
+    Binding* b = Find(device);
+    if (!b) return;
+    DebugLogf("device list: the %s is connected", device.GetProductName().c_str());
+    if (b->page) b->page->ShowConnection();
+    if (showEntry) ShowEntry(*b, true);
+    if (b->entry) b->entry->StartConnectionTimer();
+}
+
+void AppDeviceHub::OnDeviceDisconnected(DeviceModel& device) {
+    Binding* b = Find(device);
+    if (!b) return;
+    DebugLogf("device list: the %s is gone", device.GetProductName().c_str());
+    if (b->entry) b->entry->StopTimers();
+    ShowEntry(*b, false);
+    if (b->page) b->page->ShowConnection();
+}
+
+void AppDeviceHub::OnRouteSwitched(DeviceModel& device) {
+    Binding* b = Find(device);
+    if (!b) return;
+    if (window_) window_->ClosePopup(CMainWnd::Popup::Settings);
+    if (b->page) b->page->ShowConnection();
+    if (!b->entry) return;
+    if (device.commandChannel.receiverMode.load()) {
+        // The hub has waited for the link and begun the session: connect at once.
+        b->entry->StartLinkTimer(kReceiverLinkWatchMs);
+        device.OnConnected();
+    } else {
+        b->entry->StartConnectionTimer();
+        ShowEntry(*b, true);
+    }
+}
+
+// --- The models' reports (any thread) ------------------------------------------------------
+
+void AppDeviceHub::OnRefreshNeeded(DeviceModel& device) {
+    OnUiThread(device, [](Binding& b) {
+        if (b.page) b.page->Refresh();
+    });
+}
+
+void AppDeviceHub::OnSyncRequested(DeviceModel& device) {
+    OnUiThread(device, [](Binding& b) {
+        if (b.entry) b.entry->StartSyncRequestTimer();
+    });
+}
+
+void AppDeviceHub::OnStatus(DeviceModel& device, const DeviceStatus& status) {
+    OnUiThread(device, [status](Binding& b) {
+        if (b.page) b.page->ShowStatus(status);
+    });
+}
+
+void AppDeviceHub::OnActiveProfileChanged(DeviceModel& device, int profile) {
+    DebugLogf("the %s switched to profile %d itself", device.GetProductName().c_str(), profile);
+    OnUiThread(device, [](Binding& b) { b.model->RefreshPage(); });
+}
+
+}  // namespace tavro

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/devices/DeviceListener.h"
+#include "core/discovery/DeviceHub.h"
+#include "core/lighting/SyncEngine.h"
+#include "gui/app/DeviceHub.h"
+
+namespace tavro {
+
+class CDeviceOptionUI;
+class CMpDevicePowerUI;
+class CTalvenUSBDevice;
+
+// The program's devices: the device hub of the models with its scan, and for every device
+// its list entry, power indicator and page in the main window. The hub's reports and the
+// models' listener calls arrive here; those of the models' own threads are handed to the UI
+// thread first. It is the listener of every model and outlives them, so that no worker ever
+// calls into a page that is gone.
+class AppDeviceHub : public QObject,
+                     public IDeviceHub,
+                     private HubListener,
+                     private DeviceListener {
+  public:
+    // The devices come from `backend`, or from the process-wide backend when it is null.
+    explicit AppDeviceHub(std::shared_ptr<HidBackend> backend = nullptr);
+    // Destroys the models first (their threads end), then the rest.
+    ~AppDeviceHub() override;
+
+    void CreateStartupDevices(CMainWnd& window) override;
+    void RunScan(Event& stop, Listener& listener) override;
+    void RunLightSync(Event& stop) override;
+    void HandleArrival(int slot) override;
+    void HandleRemoval(int slot) override;
+    void SetStatusPaused(bool paused) override;
+    void SetLightControl(int on) override;
+    void LanguageChanged() override;
+    void FeedAudio(uint64_t dwData, const std::string& data) override;
+    void HandleHookMessage(const std::string& name, int64_t wParam, int64_t lParam) override;
+    std::vector<SupportedDevice> SupportedDevices() const override;
+
+    DeviceHub& Core() { return *core_; }
+    // The list entry and page of a model (null when it has none, or they are gone).
+    CDeviceOptionUI* EntryOf(const DeviceModel& model) const;
+    CTalvenUSBDevice* PageOf(const DeviceModel& model) const;
+    // The last spectrum blocks of the audio helper (dwData 1 levels, 2 parameters), for the
+    // music lighting.
+    std::string AudioBlock(uint64_t dwData) const;
+
+  private:
+    struct Binding {
+        DeviceModel* model = nullptr;
+        QPointer<CDeviceOptionUI> entry;
+        QPointer<CMpDevicePowerUI> power;
+        QPointer<CTalvenUSBDevice> page;
+    };
+
+    // HubListener: on the UI thread, inside an arrival or removal.
+    void OnDeviceCreated(DeviceModel& device) override;
+    void OnDeviceConnected(DeviceModel& device, bool showEntry) override;
+    void OnDeviceDisconnected(DeviceModel& device) override;
+    void OnRouteSwitched(DeviceModel& device) override;
+    // DeviceListener: any thread.
+    void OnRefreshNeeded(DeviceModel& device) override;
+    void OnSyncRequested(DeviceModel& device) override;
+    void OnStatus(DeviceModel& device, const DeviceStatus& status) override;
+    void OnActiveProfileChanged(DeviceModel& device, int profile) override;
+
+    // Runs `task` with the device's binding on the UI thread, soon (never at once).
+    void OnUiThread(DeviceModel& device, std::function<void(Binding&)> task);
+    Binding* Find(const DeviceModel& device);
+    const Binding* Find(const DeviceModel& device) const;
+    bool BuildPieces(DeviceModel& device, Binding& binding);
+    void ShowEntry(const Binding& binding, bool visible);
+    void UpdateSyncLists();
+
+    CMainWnd* window_ = nullptr;
+    std::vector<Binding> bindings_;  // UI thread
+    SyncEngine sync_;
+    mutable std::mutex audioMutex_;
+    std::string audioLevels_, audioParams_;
+    // Last, so that it goes first: the models and their threads end before anything above.
+    std::unique_ptr<DeviceHub> core_;
+};
+
+}  // namespace tavro

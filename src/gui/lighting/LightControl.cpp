@@ -1,0 +1,178 @@
+#include "gui/lighting/LightControl.h"
+
+#include "core/devices/DeviceModel.h"
+#include "core/devices/KeyboardModel.h"
+#include "core/platform/Diagnostics.h"
+#include "gui/devices/DevicePage.h"
+#include "gui/ui/Controls.h"
+#include "gui/ui/PaintManager.h"
+
+namespace tavro {
+
+namespace {
+
+const QString kSwatchPrefix = QStringLiteral("color_option_");
+
+QString SwatchName(int n) {
+    return kSwatchPrefix + QString::number(n);
+}
+
+// The number after a prefix of a control name ("color_option_12" -> 12), -1 when it has none.
+int IndexAfter(const QString& name, const QString& prefix) {
+    if (!name.startsWith(prefix, Qt::CaseInsensitive)) return -1;
+    bool ok = false;
+    const int n = name.mid(prefix.size()).toInt(&ok);
+    return ok && n >= 0 ? n : -1;
+}
+
+bool Is(const QString& name, const char* what) {
+    return name.compare(QLatin1String(what), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+CControlUI* CLightControlUI::Sub(const QString& name) const {
+    return GetManager()
+               ? GetManager()->FindSubControlByName(const_cast<CLightControlUI*>(this), name)
+               : nullptr;
+}
+
+CComboUI* CLightControlUI::ModeCombo() const {
+    return dynamic_cast<CComboUI*>(Sub(QStringLiteral("light_combo_modeSelect")));
+}
+
+void CLightControlUI::SetModeList(const std::vector<std::string>& names,
+                                  const std::vector<int>& visible, int maxBrightness,
+                                  int maxSpeed) {
+    if (CComboUI* combo = ModeCombo()) {
+        combo->RemoveAll();
+        for (size_t i = 0; i < names.size(); ++i) {
+            const QString name = QString::fromStdString(names[i]);
+            const int item = combo->AddItem(name, name, true);
+            combo->SetItemVisible(item, i >= visible.size() || visible[i] != 0);
+        }
+    }
+    if (auto* brightness = dynamic_cast<CSliderUI*>(Sub(QStringLiteral("deng_light_slider"))))
+        brightness->SetMaxValue(maxBrightness);
+    if (auto* speed = dynamic_cast<CSliderUI*>(Sub(QStringLiteral("deng_speed_slider"))))
+        speed->SetMaxValue(maxSpeed);
+}
+
+void CLightControlUI::SelectMode(int index) {
+    if (CComboUI* combo = ModeCombo()) combo->SelectItem(index, false);
+}
+
+int CLightControlUI::GetSelectedMode() const {
+    const CComboUI* combo = ModeCombo();
+    return combo ? combo->GetCurSel() : -1;
+}
+
+void CLightControlUI::SetBrightness(int level) {
+    if (auto* slider = dynamic_cast<CSliderUI*>(Sub(QStringLiteral("deng_light_slider"))))
+        slider->SetValue(level);
+}
+
+int CLightControlUI::GetBrightness() const {
+    auto* slider = dynamic_cast<CSliderUI*>(Sub(QStringLiteral("deng_light_slider")));
+    return slider ? slider->GetValue() : 0;
+}
+
+void CLightControlUI::SetSpeed(int level) {
+    if (auto* slider = dynamic_cast<CSliderUI*>(Sub(QStringLiteral("deng_speed_slider"))))
+        slider->SetValue(level);
+}
+
+int CLightControlUI::GetSpeed() const {
+    auto* slider = dynamic_cast<CSliderUI*>(Sub(QStringLiteral("deng_speed_slider")));
+    return slider ? slider->GetValue() : 0;
+}
+
+void CLightControlUI::SetMulticolour(bool on) {
+    if (auto* check = dynamic_cast<CCheckBoxUI*>(Sub(QStringLiteral("deng_7color_check"))))
+        check->SetCheck(on, false);
+}
+
+bool CLightControlUI::GetMulticolour() const {
+    auto* check = dynamic_cast<CCheckBoxUI*>(Sub(QStringLiteral("deng_7color_check")));
+    return check && check->GetCheck();
+}
+
+QColor CLightControlUI::GetSwatchColour(int n) const {
+    const CControlUI* swatch = n >= 0 && n < kSwatches ? Sub(SwatchName(n)) : nullptr;
+    return swatch ? swatch->GetBkColor() : QColor();
+}
+
+void CLightControlUI::SetColourDisplay(const QColor& colour) {
+    for (int n = 0; n < kSwatches; ++n) {
+        auto* swatch = dynamic_cast<COptionUI*>(Sub(SwatchName(n)));
+        if (!swatch) continue;
+        const QColor c = swatch->GetBkColor();
+        swatch->Selected(colour.isValid() && c.rgb() == colour.rgb(), false);
+    }
+}
+
+void CLightControlUI::ShowRecord(const LightRecord& record) {
+    SelectMode(record.SelectItem);
+    SetBrightness(record.Light);
+    SetSpeed(record.Speed);
+    SetMulticolour(record.MultiColor != 0);
+    SetColourDisplay(record.MultiColor ? QColor() : QColor(record.Red, record.Green, record.Blue));
+}
+
+void StoreLightRecord(DeviceModel& device, const LightRecord& record, bool clearSync) {
+    if (clearSync) device.Light().LightSynced = 0;
+    device.SetLightInfo(record);
+    device.SaveProfile();
+    device.ApplyProfile();
+    if (!device.commandChannel.open.load()) return;  // kept in the profile for the next time
+    if (DownloadDeviceSettings(device) < 0)
+        DebugLogf("lighting: the %s did not take the settings", device.GetProductName().c_str());
+}
+
+bool HandleLightNotify(const TNotifyUI& msg, CLightControlUI& editor, DeviceModel& device) {
+    if (!msg.sender) return false;
+    const QString name = msg.sender->GetName();
+    LightRecord r = device.GetLightInfo();
+    if (msg.type == QLatin1String("itemselect") && Is(name, "light_combo_modeSelect")) {
+        const int mode = editor.GetSelectedMode();
+        if (mode < 0) return true;
+        editor.SelectMode(mode);
+        r.SelectItem = uint8_t(mode);
+        StoreLightRecord(device, r, true);
+        return true;
+    }
+    if (msg.type == QLatin1String("valuechanged") && Is(name, "deng_light_slider")) {
+        r.Light = uint8_t(editor.GetBrightness());
+        StoreLightRecord(device, r, true);
+        return true;
+    }
+    if (msg.type == QLatin1String("valuechanged") && Is(name, "deng_speed_slider")) {
+        r.Speed = uint8_t(editor.GetSpeed());
+        StoreLightRecord(device, r, true);
+        return true;
+    }
+    if (msg.type == QLatin1String("selectchanged") && Is(name, "deng_7color_check")) {
+        r.MultiColor = editor.GetMulticolour() ? 1 : 0;
+        StoreLightRecord(device, r, true);
+        editor.SetColourDisplay(r.MultiColor ? QColor() : QColor(r.Red, r.Green, r.Blue));
+        return true;
+    }
+    const int swatch = IndexAfter(name, kSwatchPrefix);
+    if (swatch >= 0) {
+        if (msg.type != QLatin1String("click")) return true;  // the swatch's own selection
+        const QColor colour = editor.GetSwatchColour(swatch);
+        if (!colour.isValid()) return true;
+        r.Red = uint8_t(colour.red());
+        r.Green = uint8_t(colour.green());
+        r.Blue = uint8_t(colour.blue());
+        r.MultiColor = 0;
+        StoreLightRecord(device, r, false);
+        editor.SetMulticolour(false);
+        editor.SetColourDisplay(colour);
+        KeyboardModel::SetLastSwatchNumber(swatch + 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace tavro
