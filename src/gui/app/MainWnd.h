@@ -65,6 +65,8 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, private IDevice
     CTalvenUSBDevice* SelectedDevice() const;
     // Selects the shown entry `step` places before (negative) or after the selected one.
     void SelectNextEntry(int step);
+    // The game lighting is over (timer 1066): the device gets back the lighting it had.
+    void EndGameLighting();
     // The background chosen in the skin window.
     void ApplySkinChange(bool isColor, const QColor& color, const QString& image);
     // Popup windows register themselves while they are open (null when closed).
@@ -105,7 +107,6 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, private IDevice
     void UpdateNoDeviceLink();
     void ShowLightControl();
     void OnGameEvent(int64_t action, int64_t mode);
-    void EndGameLighting();
     // The selected device's profile manager switched to another profile (timer 1055), or
     // reset it: the device loads it and, when connected, gets it downloaded.
     void SwitchProfile(CTalvenUSBDevice& device, bool reset);

@@ -58,8 +58,8 @@ class RecordingHub : public IDeviceHub {
     int startups = 0, languageChanges = 0;
 };
 
-// A private runtime, settings and data folder, and a resource folder with the program's skin
-// and a language list (Chinese first, English second, as shipped).
+// A private runtime, settings and data folder, and a resource folder with the program's skin,
+// its default documents and a language list (Chinese first, English second, as shipped).
 class ShellEnvironment {
   public:
     ShellEnvironment()
@@ -70,6 +70,12 @@ class ShellEnvironment {
         const std::string res = dir_.Path() + "res/";
         std::filesystem::create_directories(res + "DefaultData");
         std::filesystem::create_symlink(TAVRO_SOURCE_DIR "/resources/skin", res + "skin");
+        // The program's default documents; the language list is the test's.
+        for (const auto& file :
+             std::filesystem::directory_iterator(TAVRO_SOURCE_DIR "/resources/DefaultData"))
+            if (file.path().filename() != "Language.config")
+                std::filesystem::create_symlink(
+                    file.path(), res + "DefaultData/" + file.path().filename().string());
         WriteLanguageList(R"({"Language": [
             {"Language_ID": 2052, "Language_file": "lang/zh_CN.xml", "Language_name": "zh_CN",
              "Language_text": "简体中文"},
@@ -91,9 +97,11 @@ class ShellEnvironment {
     ScopedEnv run_, config_, data_;
 };
 
-// The main window as the program sets it up, with its message port, on a recording hub.
-class Shell : public ::testing::Test {
+// The main window as the program sets it up, with its message port, on the hub of the
+// fixture.
+class WindowFixture : public ::testing::Test {
   protected:
+    virtual IDeviceHub& Hub() = 0;
     void SetUp() override {
         auto& resources = CResourceManager::Instance();
         resources.Release();
@@ -105,7 +113,7 @@ class Shell : public ::testing::Test {
         QString error;
         ASSERT_TRUE(port.Listen(QString::fromStdString(MessagePortPath()), &error))
             << error.toStdString();
-        wnd = std::make_unique<CMainWnd>(hub, &port);
+        wnd = std::make_unique<CMainWnd>(Hub(), &port);
         ASSERT_TRUE(wnd->Create());
         ASSERT_TRUE(wnd->BuildErrors().isEmpty()) << wnd->BuildErrors().join('\n').toStdString();
         port.SetHandlers(
@@ -128,10 +136,16 @@ class Shell : public ::testing::Test {
     CControlUI* Find(const char* name) { return wnd->FindControl(QLatin1String(name)); }
 
     ShellEnvironment env;
-    RecordingHub hub;
     MessagePort port;
     std::unique_ptr<CMainWnd> wnd;
     std::vector<PortMessage> received;
+};
+
+// The main window on a hub that records what it is asked.
+class Shell : public WindowFixture {
+  protected:
+    IDeviceHub& Hub() override { return hub; }
+    RecordingHub hub;
 };
 
 inline PortMessage Message(const char* name, int64_t w, int64_t l) {

@@ -1,0 +1,346 @@
+// The main window with the program's device hub on virtual devices: entries, pages, hot-plug,
+// the wireless link, the editors on the pages and the end.
+
+#include <QApplication>
+#include <QTimer>
+
+#include "core/devices/KeyboardModel.h"
+#include "core/hid/VirtualHidBackend.h"
+#include "gui/app/AppDeviceHub.h"
+#include "gui/app/AppTestSupport.h"
+#include "gui/devices/DevicePage.h"
+#include "gui/devices/DevicePower.h"
+#include "gui/lighting/LightControl.h"
+#include "gui/profiles/DeviceProfile.h"
+#include "gui/ui/Containers.h"
+#include "gui/ui/MsgWnd.h"
+#include "sim/VirtualDevice.h"
+
+using namespace tavro;
+using namespace tavro::test;
+
+namespace {
+
+// The window on the program's hub, with a virtual keyboard, mouse and mouse pad on their
+// cables.
+class Devices : public WindowFixture {
+  protected:
+    Devices()
+        : keyboard(VirtualDevice::Create(SimKind::Keyboard, backend)),
+          mouse(VirtualDevice::Create(SimKind::Mouse, backend)),
+          pad(VirtualDevice::Create(SimKind::MousePad, backend)),
+          hub(backend) {}
+    IDeviceHub& Hub() override { return hub; }
+
+    CDeviceOptionUI* Entry(int kind) {
+        for (CDeviceOptionUI* e : wnd->DeviceEntries())
+            if (e->GetKindCode() == kind) return e;
+        return nullptr;
+    }
+    CTalvenUSBDevice* Page(int kind) {
+        CDeviceOptionUI* e = Entry(kind);
+        return e ? e->GetDevice() : nullptr;
+    }
+    KeyboardModel* Keyboard() { return dynamic_cast<KeyboardModel*>(Page(kKindKeyboard)->Model()); }
+    int ShownEntries() {
+        int n = 0;
+        for (CDeviceOptionUI* e : wnd->DeviceEntries())
+            n += e->IsShown() ? 1 : 0;
+        return n;
+    }
+    // The keyboard selected, connected and read.
+    void KeyboardReady() {
+        ASSERT_TRUE(Until([&] { return ShownEntries() == 3; }));
+        Entry(kKindKeyboard)->Select(true);
+        ASSERT_TRUE(Until([&] { return Keyboard()->RecordRead(); }));
+    }
+    CControlUI* PageControl(int kind, const char* name) {
+        return wnd->PaintManager().FindSubControlByName(Page(kind), QLatin1String(name));
+    }
+
+    std::shared_ptr<VirtualHidBackend> backend = std::make_shared<VirtualHidBackend>();
+    std::unique_ptr<VirtualDevice> keyboard, mouse, pad;
+    AppDeviceHub hub;
+};
+
+// Answers the next message box as soon as it shows: 1 accepts, 0 declines. Records its text.
+class PromptAnswer : public QObject {
+  public:
+    explicit PromptAnswer(int answer) {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, answer, timer] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = dynamic_cast<CMsgWnd*>(w);
+                if (!box || !box->isVisible()) continue;
+                text = box->FindControl(QStringLiteral("MessageText"))->GetRawText();
+                timer->stop();
+                box->Close(answer);
+                return;
+            }
+        });
+        timer->start(10);
+    }
+    QString text;
+};
+
+void Click(CControlUI* control) {
+    ASSERT_NE(control, nullptr);
+    QTest::mouseClick(control->Widget(), Qt::LeftButton, {}, control->Widget()->rect().center());
+}
+
+}  // namespace
+
+TEST_F(Devices, EveryVirtualDeviceGetsItsEntryAndPage) {
+    ASSERT_TRUE(Until([&] { return ShownEntries() == 3; }));
+    EXPECT_FALSE(Find("No_device_Link")->IsVisible());
+    const struct {
+        int kind;
+        const char* pageClass;
+        const char* name;
+    } expected[] = {{kKindMouse, "TalvenUSBDevice", "QLX40 Mouse"},
+                    {kKindKeyboard, "TalvenKeyboardDevice", "QLX40 Keyboard"},
+                    {kKindMousePad, "TalvenMousePadDevice", "QLX40 Mouse Pad"}};
+    for (const auto& e : expected) {
+        CDeviceOptionUI* entry = Entry(e.kind);
+        ASSERT_NE(entry, nullptr) << e.kind;
+        EXPECT_EQ(entry->GetDevice()->GetClass(), QLatin1String(e.pageClass));
+        EXPECT_EQ(entry->GetDevice()->GetKind(), e.kind);
+        EXPECT_EQ(wnd->PaintManager()
+                      .FindSubControlByName(entry, QStringLiteral("device_select_name"))
+                      ->GetText(),
+                  QLatin1String(e.name));
+        EXPECT_EQ(PageControl(e.kind, "device_connection")->GetText(), QStringLiteral("USB cable"));
+    }
+    // One entry is selected and its page and power indicator are the ones shown.
+    CDeviceOptionUI* selected = wnd->SelectedEntry();
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(wnd->FindControl<CTabLayoutUI>(QStringLiteral("device_switch"))->GetCurSel(),
+              selected->GetBoundPage());
+    EXPECT_EQ(wnd->FindControl<CTabLayoutUI>(QStringLiteral("device_power_switch"))->GetCurSel(),
+              selected->GetPowerIndex());
+    // Choosing another device shows its page.
+    Click(wnd->PaintManager().FindSubControlByName(Entry(kKindMousePad),
+                                                   QStringLiteral("device_select")));
+    EXPECT_EQ(wnd->SelectedDevice(), Page(kKindMousePad));
+    EXPECT_TRUE(Page(kKindMousePad)->Widget()->isVisible());
+    wnd->SelectNextEntry(1);  // the list wraps round
+    EXPECT_EQ(wnd->SelectedDevice(), Page(kKindMouse));
+
+    // 500 ms after it opened, the keyboard is read and its page shows its lighting.
+    ASSERT_TRUE(Until([&] { return Keyboard()->RecordRead(); }));
+    ASSERT_TRUE(Until([&] {
+        return Page(kKindKeyboard)->LightItem()->GetSelectedMode() ==
+               Keyboard()->GetLightInfo().SelectItem;
+    }));
+    auto* modes = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_modeSelect"));
+    EXPECT_EQ(modes->GetCount(), int(Keyboard()->NameLists().defaultLightNames.size()));
+    // The modes are shown by their names in the language.
+    const std::string& mode = Keyboard()->NameLists().defaultLightNames[size_t(modes->GetCurSel())];
+    ASSERT_TRUE(CResourceManager::Instance().HasText(QString::fromStdString(mode))) << mode;
+    EXPECT_EQ(modes->GetItemText(modes->GetCurSel()),
+              CResourceManager::Instance().GetText(QString::fromStdString(mode)));
+    EXPECT_TRUE(Entry(kKindKeyboard)->IsTimerRunning(CDeviceOptionUI::kTimerPaint));
+}
+
+TEST_F(Devices, UnpluggedDeviceLeavesTheListAndComesBackAsItWas) {
+    ASSERT_TRUE(Until([&] { return ShownEntries() == 3; }));
+    Entry(kKindKeyboard)->Select(true);
+    DeviceModel* model = Page(kKindKeyboard)->Model();
+
+    // The selected device goes: the first device still there is selected.
+    keyboard->Unplug(SimRoute::Cable);
+    ASSERT_TRUE(Until([&] { return !Entry(kKindKeyboard)->IsShown(); }));
+    EXPECT_EQ(ShownEntries(), 2);
+    EXPECT_EQ(wnd->SelectedDevice(), Page(kKindMouse));
+    EXPECT_EQ(PageControl(kKindKeyboard, "device_connection")->GetText(),
+              QStringLiteral("Not connected"));
+    EXPECT_FALSE(Entry(kKindKeyboard)->IsTimerRunning(CDeviceOptionUI::kTimerConnect));
+
+    // Back again, with the same model (and profile state).
+    keyboard->Plug(SimRoute::Cable);
+    ASSERT_TRUE(Until([&] { return Entry(kKindKeyboard)->IsShown(); }));
+    EXPECT_EQ(Page(kKindKeyboard)->Model(), model);
+    EXPECT_EQ(wnd->SelectedDevice(), Page(kKindMouse));  // the user's choice stays
+
+    // With every device gone the no-device page covers the pages.
+    for (VirtualDevice* d : {keyboard.get(), mouse.get(), pad.get()})
+        d->Unplug(SimRoute::Cable);
+    ASSERT_TRUE(Until([&] { return ShownEntries() == 0; }));
+    EXPECT_TRUE(Find("No_device_Link")->IsVisible());
+    EXPECT_EQ(wnd->SelectedEntry(), nullptr);
+    EXPECT_EQ(wnd->FindControl<CTabLayoutUI>(QStringLiteral("device_switch"))->GetCurSel(), 0);
+    pad->Plug(SimRoute::Cable);
+    ASSERT_TRUE(Until([&] { return Entry(kKindMousePad)->IsShown(); }));
+    EXPECT_FALSE(Find("No_device_Link")->IsVisible());
+    EXPECT_EQ(wnd->SelectedDevice(), Page(kKindMousePad));
+}
+
+TEST_F(Devices, KeyboardOnItsReceiverIsListedOnlyWhileItAnswers) {
+    // The keyboard reaches the program through its receiver only, switched off.
+    keyboard->SetPoweredOn(false);
+    keyboard->Plug(SimRoute::Receiver);
+    keyboard->Unplug(SimRoute::Cable);
+    ASSERT_TRUE(Until([&] { return ShownEntries() == 2; }));
+    CDeviceOptionUI* entry = Entry(kKindKeyboard);
+    ASSERT_TRUE(Until([&] { return Keyboard()->commandChannel.open.load(); }));
+    EXPECT_TRUE(Keyboard()->commandChannel.receiverMode.load());
+    EXPECT_FALSE(entry->IsShown());
+
+    // The connection timer finds it not linked: the entry stays hidden and it tries again.
+    entry->OnTimer(CDeviceOptionUI::kTimerConnect);
+    EXPECT_FALSE(entry->IsShown());
+    EXPECT_EQ(entry->GetLinkRetries(), 1);
+    EXPECT_TRUE(entry->IsTimerRunning(CDeviceOptionUI::kTimerConnect));
+    EXPECT_EQ(PageControl(kKindKeyboard, "device_connection")->GetText(),
+              QStringLiteral("2.4 GHz receiver"));
+
+    // Switched on, it is shown, read and watched.
+    keyboard->SetPoweredOn(true);
+    entry->OnTimer(CDeviceOptionUI::kTimerConnect);
+    EXPECT_TRUE(entry->IsShown());
+    EXPECT_EQ(entry->GetLinkRetries(), 0);
+    EXPECT_TRUE(Keyboard()->RecordRead());
+    EXPECT_TRUE(entry->IsTimerRunning(CDeviceOptionUI::kTimerLink));
+
+    // Switched off again, the link watch hides it, and shows it once it answers.
+    keyboard->SetPoweredOn(false);
+    entry->OnTimer(CDeviceOptionUI::kTimerLink);
+    EXPECT_FALSE(entry->IsShown());
+    EXPECT_TRUE(Keyboard()->commandChannel.open.load());  // the receiver stays open
+    keyboard->SetPoweredOn(true);
+    entry->OnTimer(CDeviceOptionUI::kTimerLink);
+    EXPECT_TRUE(entry->IsShown());
+}
+
+TEST_F(Devices, LightingChangesAreStoredAndSentToTheDevice) {
+    KeyboardReady();
+    KeyboardModel& model = *Keyboard();
+    CLightControlUI* editor = Page(kKindKeyboard)->LightItem();
+    ASSERT_NE(editor, nullptr);
+    auto* modes = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_modeSelect"));
+    const std::vector<std::string>& names = model.NameLists().defaultLightNames;
+    const int breath =
+        int(std::find(names.begin(), names.end(), "light_mode_breath") - names.begin());
+    ASSERT_LT(size_t(breath), names.size());
+
+    modes->SelectItem(breath, true);  // as the user's choice does
+    EXPECT_EQ(model.GetLightInfo().SelectItem, breath);
+    EXPECT_EQ(model.Profile().GetLightInfo().SelectItem, breath);
+    EXPECT_EQ(keyboard->Area(SimArea::Params)[1], model.NameLists().defaultLightValues[breath]);
+
+    auto* brightness = dynamic_cast<CSliderUI*>(PageControl(kKindKeyboard, "deng_light_slider"));
+    brightness->SetValue(1);
+    brightness->SendNotify(QStringLiteral("valuechanged"));
+    EXPECT_EQ(keyboard->Area(SimArea::Params)[2], 1);
+
+    // A swatch gives its colour and ends the colour cycle.
+    Click(PageControl(kKindKeyboard, "color_option_0"));
+    const QColor red = editor->GetSwatchColour(0);
+    const std::vector<uint8_t> params = keyboard->Area(SimArea::Params);
+    EXPECT_EQ(params[5], 0);  // multicolour off
+    EXPECT_EQ(QColor(params[6], params[7], params[8]), red);
+    EXPECT_FALSE(editor->GetMulticolour());
+    EXPECT_EQ(KeyboardModel::LastSwatchNumber(), 1);
+
+    // Saved in the profile document: a new start shows the same.
+    model.UseSelectedProfile();
+    EXPECT_EQ(model.GetLightInfo().SelectItem, breath);
+    EXPECT_EQ(model.GetLightInfo().Light, 1);
+}
+
+TEST_F(Devices, ProfileManagerActsOnTheSelectedDevice) {
+    KeyboardReady();
+    CDeviceProfileUI* profiles = Page(kKindKeyboard)->ProfileItem();
+    ASSERT_NE(profiles, nullptr);
+    auto* combo = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "device_profile_combo"));
+    ASSERT_EQ(combo->GetCount(), 1);
+
+    {
+        PromptAnswer no(0);
+        Click(PageControl(kKindKeyboard, "device_add_btn"));
+        EXPECT_EQ(no.text, QStringLiteral("message_text_27"));
+    }
+    EXPECT_EQ(combo->GetCount(), 1);  // declined
+    {
+        PromptAnswer yes(1);
+        Click(PageControl(kKindKeyboard, "device_add_btn"));
+    }
+    ASSERT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->GetItemText(1), QStringLiteral("profile2"));
+    EXPECT_EQ(combo->GetCurSel(), 0);  // the device stays on its profile
+    {
+        PromptAnswer yes(1);
+        Click(PageControl(kKindKeyboard, "device_copy_btn"));
+    }
+    EXPECT_EQ(combo->GetItemText(2), QStringLiteral("Profile1 copy"));
+
+    // Renaming to another profile's name is refused with a notice.
+    profiles->SetNameEditText(QStringLiteral("PROFILE2"));
+    {
+        PromptAnswer ok(1);
+        Click(PageControl(kKindKeyboard, "device_profile_edit_save_btn"));
+        EXPECT_EQ(ok.text, QStringLiteral("message_text_5"));
+    }
+    profiles->SetNameEditText(QStringLiteral("Arena"));
+    Click(PageControl(kKindKeyboard, "device_profile_edit_save_btn"));
+    EXPECT_EQ(combo->GetItemText(0), QStringLiteral("Arena"));
+
+    // Choosing a profile switches the device to it a moment later, and downloads it.
+    keyboard->ClearRequests();
+    combo->SelectItem(2, true);
+    ASSERT_TRUE(Until([&] { return Keyboard()->Profiles().GetSelectedIndex() == 2; }));
+    EXPECT_TRUE(keyboard->WaitForRequests(1, 2000));
+
+    // Deleting moves to the neighbour, which the device then takes.
+    {
+        PromptAnswer yes(1);
+        Click(PageControl(kKindKeyboard, "device_sub_btn"));
+    }
+    EXPECT_EQ(combo->GetCount(), 2);
+    EXPECT_EQ(combo->GetCurSel(), 1);
+    EXPECT_EQ(Keyboard()->Profiles().GetSelectedIndex(), 1);
+    EXPECT_EQ(Keyboard()->GetProfileName(), Keyboard()->Profiles().GetCurrentUuid());
+}
+
+TEST_F(Devices, GameLightingEndsWithTheLightingFromBefore) {
+    KeyboardReady();
+    KeyboardModel& model = *Keyboard();
+    const LightRecord before = model.GetLightInfo();
+    // Action 0 takes mode, brightness, speed and direction from the four bytes.
+    wnd->OnRegisteredMessage(Message("Game_Start", 0, 0x01020306));
+    LightRecord r = model.GetLightInfo();
+    EXPECT_EQ(r.SelectItem, 6);
+    EXPECT_EQ(r.Light, 3);
+    EXPECT_EQ(r.Speed, 2);
+    EXPECT_EQ(r.Fx, 1);
+    EXPECT_EQ(keyboard->Area(SimArea::Params)[2], 3);
+    EXPECT_EQ(Page(kKindKeyboard)->LightItem()->GetSelectedMode(), 6);
+    EXPECT_TRUE(wnd->IsTimerRunning(kTimerGameLight));
+    // A second event changes only the mode; the end goes back to before the first.
+    wnd->OnRegisteredMessage(Message("Game_Kill", 1, 7));
+    EXPECT_EQ(model.GetLightInfo().SelectItem, 7);
+    EXPECT_EQ(model.GetLightInfo().Light, 3);
+    wnd->EndGameLighting();
+    r = model.GetLightInfo();
+    EXPECT_EQ(r.SelectItem, before.SelectItem);
+    EXPECT_EQ(r.Light, before.Light);
+    EXPECT_EQ(keyboard->Area(SimArea::Params)[2], before.Light);
+    EXPECT_EQ(Page(kKindKeyboard)->LightItem()->GetSelectedMode(), before.SelectItem);
+}
+
+TEST_F(Devices, ModelsReportingAfterTheirPagesAreGoneHarmNothing) {
+    KeyboardReady();
+    KeyboardModel* model = Keyboard();
+    ASSERT_TRUE(model->LightThreadRunning());
+    wnd->Shutdown();
+    for (int slot = 0; slot < CMainWnd::kWorkerSlots; ++slot)
+        EXPECT_FALSE(wnd->IsWorkerRunning(slot)) << slot;
+    // The pages go with the window; the models and their threads stay until the hub goes,
+    // and what they report then finds no page.
+    wnd.reset();
+    ASSERT_TRUE(keyboard->SwitchProfile(1));
+    ASSERT_TRUE(Until([&] { return model->ActiveProfile() == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(hub.PageOf(*model), nullptr);
+    EXPECT_TRUE(model->LightThreadRunning());
+}
