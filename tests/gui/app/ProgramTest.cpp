@@ -16,10 +16,13 @@ const QString kProgram = QStringLiteral(TAVRO_RUNTIME_DIR "/tavro-qlx40");
 // A start of the program in the test's environment, offscreen, logging to a file.
 class ProgramRun {
   public:
-    ProgramRun(const ShellEnvironment& env, QStringList args, const std::string& log) {
+    ProgramRun(const ShellEnvironment& env, QStringList args, const std::string& log,
+               const QString& simulate = {}) {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         e.insert(QStringLiteral("TAVRO_DEBUG"), QString::fromStdString(env.Path() + log));
+        e.remove(QStringLiteral("TAVRO_SIMULATE"));
+        if (!simulate.isEmpty()) e.insert(QStringLiteral("TAVRO_SIMULATE"), simulate);
         // The program finds its skin beside itself; its settings and port go to the test's
         // folders.
         process_.setProcessEnvironment(e);
@@ -101,11 +104,69 @@ TEST(Program, SecondStartHandsOverToTheRunningOneAndEndsWithZero) {
     EXPECT_EQ(log.find("超时"), std::string::npos);  // no worker missed its bound
 }
 
-TEST(Program, RefusesUnknownOptions) {
+TEST(Program, OnVirtualDevicesListsThemAnswersAndKeepsTheirMemory) {
     ShellEnvironment env;
-    ProgramRun run(env, {QStringLiteral("--no-such-option")}, "bad.log");
+    const std::string state = env.Path() + "state";
+    ProgramRun run(env,
+                   {QStringLiteral("--simulate"), QStringLiteral("--sim-state"),
+                    QString::fromStdString(state)},
+                   "run.log");
     ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitForPort());
+    // Keyboard, mouse and mouse pad each get their entry in the device list.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return ReadAll(env.Path() + "run.log").find(", 3 shown") != std::string::npos; },
+        10000));
+    QTest::qWait(500);
+    EXPECT_TRUE(run.Running());
+
+    // It answers on its port: the device report goes to the client titled VuroZoze.
+    MessagePortClient vuro;
+    ASSERT_TRUE(vuro.Connect());
+    ASSERT_TRUE(vuro.Register(kDeviceReportTitle));
+    PortMessage report;
+    std::string error;
+    for (int i = 0; i < 50 && report.data.empty(); ++i) {
+        ASSERT_TRUE(SendToProgram(Message(kDeviceReportRequestMessage, 0, 0), &error)) << error;
+        if (vuro.Receive(&report, 100) != 1) report = PortMessage();
+    }
+    EXPECT_EQ(report.data.size(), 1024u);
+
+    run.Terminate();
     ASSERT_TRUE(run.Ended());
-    EXPECT_EQ(run.ExitCode(), 2);
-    EXPECT_FALSE(std::filesystem::exists(MessagePortPath()));
+    EXPECT_EQ(run.ExitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.ExitCode(), 0);
+    const std::string log = ReadAll(env.Path() + "run.log");
+    EXPECT_EQ(log.find("超时"), std::string::npos);  // every worker ended within its bound
+    // The virtual devices' memory is kept for the next start.
+    for (const char* file : {"keyboard.json", "mouse.json", "pad.json"})
+        EXPECT_TRUE(std::filesystem::exists(state + "/" + file)) << file;
+}
+
+TEST(Program, RefusesWrongOptionsAndDamagedDeviceMemory) {
+    ShellEnvironment env;
+    std::filesystem::create_directories(env.Path() + "bad");
+    std::ofstream(env.Path() + "bad/keyboard.json") << "{ not json";
+    const struct {
+        QStringList args;
+        QString simulate;
+        int exitCode;
+    } cases[] = {
+        {{QStringLiteral("--no-such-option")}, {}, 2},
+        {{QStringLiteral("--sim-state"), QString::fromStdString(env.Path() + "s")}, {}, 2},
+        {{}, QStringLiteral("keyboard,toaster"), 2},
+        {{QStringLiteral("--simulate"), QStringLiteral("--sim-state"),
+          QString::fromStdString(env.Path() + "bad")},
+         {},
+         1},
+    };
+    for (const auto& c : cases) {
+        ProgramRun run(env, c.args, "bad.log", c.simulate);
+        ASSERT_TRUE(run.Started());
+        ASSERT_TRUE(run.Ended());
+        EXPECT_EQ(run.ExitCode(), c.exitCode) << c.args.join(' ').toStdString();
+        EXPECT_FALSE(std::filesystem::exists(MessagePortPath()));
+    }
+    // The damaged memory is left as it was.
+    EXPECT_EQ(ReadAll(env.Path() + "bad/keyboard.json"), "{ not json");
 }

@@ -1,12 +1,17 @@
 // The program's own skin: every file builds cleanly, and both languages have a text for every
 // text id the skin and the shell show.
 
+#include <json/json.h>
+
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QMenu>
 #include <QXmlStreamReader>
 #include <set>
 
+#include "core/discovery/Catalogue.h"
+#include "core/profiles/JsonFile.h"
 #include "gui/app/AppTestSupport.h"
 #include "gui/ui/DialogBuilder.h"
 #include "gui/ui/Menu.h"
@@ -76,11 +81,30 @@ TEST(SkinFiles, BuildWithoutAnyReport) {
 
 TEST(SkinFiles, BothLanguagesHaveEveryTextId) {
     std::set<std::string> used = {
-        // Shown by the shell itself.
-        "light_control_on", "light_control_off", "message_record_open_failed"};
-    for (const QString& file : QDir(kSkin).entryList({QStringLiteral("*.xml")}, QDir::Files))
-        for (const std::string& id : TextIds(kSkin + file))
+        // Shown by the program itself.
+        "light_control_on",       "light_control_off",       "message_record_open_failed",
+        "device_connection_none", "device_connection_cable", "device_connection_receiver",
+        "device_battery_unknown", "device_charge_full",      "device_charge_charging",
+        "device_charge_battery",  "Phone_type_iphone",       "Phone_type_samsung",
+        "Phone_type_other",       "Phone_type_no_device",    "message_text_5",
+        "message_text_7",         "message_text_16",         "message_text_22",
+        "message_text_25",        "message_text_26",         "message_text_27",
+        "message_text_29",        "message_text_30"};
+    for (const char* kind : {"kb", "ms", "soft_mp", "hard_mp", "hd", "hub", "unknow"})
+        used.insert(std::string(kind) + "_device_name_text");
+    // The light modes of every device kind.
+    const Json::Value lights =
+        JsonFile::ReadJsonFile(TAVRO_SOURCE_DIR "/resources/DefaultData/default_light.json");
+    for (const Json::Value& kind : lights["DefaultLightName"])
+        for (const Json::Value& mode : kind)
+            used.insert(mode["LightName"].asString());
+    QDirIterator files(kSkin, {QStringLiteral("*.xml")}, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (file.contains(QLatin1String("/lang/"))) continue;
+        for (const std::string& id : TextIds(file))
             used.insert(id);
+    }
     ASSERT_GT(used.size(), 10u);
     const auto english = Texts(kSkin + QStringLiteral("lang/en_US.xml"));
     const auto chinese = Texts(kSkin + QStringLiteral("lang/zh_CN.xml"));
@@ -98,4 +122,19 @@ TEST(SkinFiles, BothLanguagesHaveEveryTextId) {
     for (const auto& [id, text] : chinese)
         zh.insert(id);
     EXPECT_EQ(en, zh);
+}
+
+// The device pieces build as the main window builds them, through its control callback.
+TEST_F(Shell, DeviceLayoutsBuildWithoutAnyReport) {
+    QStringList layouts = {QStringLiteral("XML/CustomControlXML/MpDevicePower.xml")};
+    for (const DeviceKind& kind : DeviceKinds())
+        layouts << QLatin1String(kind.listEntryLayout);
+    for (const DevicePageInfo& page : DevicePages())
+        layouts << QLatin1String(page.pageLayout);
+    for (const QString& layout : layouts) {
+        CDialogBuilder builder;
+        std::unique_ptr<CControlUI> root(builder.Create(layout, wnd.get(), &wnd->PaintManager()));
+        EXPECT_NE(root, nullptr) << layout.toStdString();
+        EXPECT_TRUE(builder.Errors().isEmpty()) << builder.Errors().join('\n').toStdString();
+    }
 }
