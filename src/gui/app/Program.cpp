@@ -114,6 +114,14 @@ int RunProgram(int argc, char** argv) {
         return 0;
     }
 
+    std::unique_ptr<Simulation> simulation;
+    std::string simError;
+    if (const int failed = StartSimulation(options.isSet(simulate), options.value(simState),
+                                           simulation, simError)) {
+        std::fprintf(stderr, "tavro-qlx40: %s\n", simError.c_str());
+        return failed;
+    }
+
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("tavro-qlx40"));
     app.setQuitOnLastWindowClosed(false);  // the window hides to the tray; "exit" ends us
@@ -135,13 +143,6 @@ int RunProgram(int argc, char** argv) {
     if (!port.Listen(QString::fromStdString(MessagePortPath()), &portError))
         DebugLogf("message port: %s", qPrintable(portError));
 
-    std::unique_ptr<Simulation> simulation;
-    std::string simError;
-    if (const int failed = StartSimulation(options.isSet(simulate), options.value(simState),
-                                           simulation, simError)) {
-        std::fprintf(stderr, "tavro-qlx40: %s\n", simError.c_str());
-        return failed;
-    }
     auto hub = std::make_unique<AppDeviceHub>();
     int result = 0;
     {

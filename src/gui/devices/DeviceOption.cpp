@@ -43,12 +43,6 @@ QString Image(const QString& prefix, const char* state) {
 
 }  // namespace
 
-CDeviceOptionUI::CDeviceOptionUI() = default;
-
-CDeviceOptionUI::~CDeviceOptionUI() {
-    if (GetManager()) GetManager()->KillTimer(this);
-}
-
 void CDeviceOptionUI::DoInit() {
     // The name lies over the option: a click on it selects the device all the same.
     if (CLabelUI* name = NameLabel()) name->setAttribute(Qt::WA_TransparentForMouseEvents);

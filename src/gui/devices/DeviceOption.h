@@ -40,8 +40,6 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
                          kLinkMs = 3000, kFirstStatusMs = 50, kFirstPaintMs = 5;
     static constexpr int kLinkRetryLimit = 20;
 
-    CDeviceOptionUI();
-    ~CDeviceOptionUI() override;
     QString GetClass() const override { return QStringLiteral("DeviceOption"); }
     void DoInit() override;
 

@@ -37,6 +37,14 @@ CControlUI* CLightControlUI::Sub(const QString& name) const {
                : nullptr;
 }
 
+void CLightControlUI::DoInit() {
+    // One swatch at a time is marked, on this page only: the pages share the window's option
+    // groups, so the group is the editor's own.
+    const QString group = QStringLiteral("color_option_%1").arg(quintptr(this), 0, 16);
+    for (int n = 0; n < kSwatches; ++n)
+        if (auto* swatch = dynamic_cast<COptionUI*>(Sub(SwatchName(n)))) swatch->SetGroup(group);
+}
+
 CComboUI* CLightControlUI::ModeCombo() const {
     return dynamic_cast<CComboUI*>(Sub(QStringLiteral("light_combo_modeSelect")));
 }
@@ -52,10 +60,8 @@ void CLightControlUI::SetModeList(const std::vector<std::string>& names,
             combo->SetItemVisible(item, i >= visible.size() || visible[i] != 0);
         }
     }
-    if (auto* brightness = dynamic_cast<CSliderUI*>(Sub(QStringLiteral("deng_light_slider"))))
-        brightness->SetMaxValue(maxBrightness);
-    if (auto* speed = dynamic_cast<CSliderUI*>(Sub(QStringLiteral("deng_speed_slider"))))
-        speed->SetMaxValue(maxSpeed);
+    if (CSliderUI* brightness = Slider("deng_light_slider")) brightness->SetMaxValue(maxBrightness);
+    if (CSliderUI* speed = Slider("deng_speed_slider")) speed->SetMaxValue(maxSpeed);
 }
 
 void CLightControlUI::SelectMode(int index) {
@@ -67,23 +73,25 @@ int CLightControlUI::GetSelectedMode() const {
     return combo ? combo->GetCurSel() : -1;
 }
 
+CSliderUI* CLightControlUI::Slider(const char* name) const {
+    return dynamic_cast<CSliderUI*>(Sub(QLatin1String(name)));
+}
+
 void CLightControlUI::SetBrightness(int level) {
-    if (auto* slider = dynamic_cast<CSliderUI*>(Sub(QStringLiteral("deng_light_slider"))))
-        slider->SetValue(level);
+    if (CSliderUI* slider = Slider("deng_light_slider")) slider->SetValue(level);
 }
 
 int CLightControlUI::GetBrightness() const {
-    auto* slider = dynamic_cast<CSliderUI*>(Sub(QStringLiteral("deng_light_slider")));
+    const CSliderUI* slider = Slider("deng_light_slider");
     return slider ? slider->GetValue() : 0;
 }
 
 void CLightControlUI::SetSpeed(int level) {
-    if (auto* slider = dynamic_cast<CSliderUI*>(Sub(QStringLiteral("deng_speed_slider"))))
-        slider->SetValue(level);
+    if (CSliderUI* slider = Slider("deng_speed_slider")) slider->SetValue(level);
 }
 
 int CLightControlUI::GetSpeed() const {
-    auto* slider = dynamic_cast<CSliderUI*>(Sub(QStringLiteral("deng_speed_slider")));
+    const CSliderUI* slider = Slider("deng_speed_slider");
     return slider ? slider->GetValue() : 0;
 }
 
@@ -141,6 +149,8 @@ bool HandleLightNotify(const TNotifyUI& msg, CLightControlUI& editor, DeviceMode
         StoreLightRecord(device, r, true);
         return true;
     }
+    const bool slider = Is(name, "deng_light_slider") || Is(name, "deng_speed_slider");
+    if (msg.type == QLatin1String("movevaluechanged") && slider) return true;  // still moving
     if (msg.type == QLatin1String("valuechanged") && Is(name, "deng_light_slider")) {
         r.Light = uint8_t(editor.GetBrightness());
         StoreLightRecord(device, r, true);
@@ -159,7 +169,8 @@ bool HandleLightNotify(const TNotifyUI& msg, CLightControlUI& editor, DeviceMode
     }
     const int swatch = IndexAfter(name, kSwatchPrefix);
     if (swatch >= 0) {
-        if (msg.type != QLatin1String("click")) return true;  // the swatch's own selection
+        // A swatch is marked by the colour shown, not by its own state.
+        if (msg.type != QLatin1String("click")) return true;
         const QColor colour = editor.GetSwatchColour(swatch);
         if (!colour.isValid()) return true;
         r.Red = uint8_t(colour.red());

@@ -11,6 +11,7 @@ namespace tavro {
 
 class CComboUI;
 class CControlUI;
+class CSliderUI;
 class DeviceModel;
 struct TNotifyUI;
 
@@ -24,6 +25,7 @@ class CLightControlUI : public CHorizontalLayoutUI {
     static constexpr int kSwatches = 13;
 
     QString GetClass() const override { return QStringLiteral("LightControl"); }
+    void DoInit() override;
 
     void SetDeviceKind(int kind) { kind_ = kind; }
     int GetDeviceKind() const { return kind_; }
@@ -49,6 +51,7 @@ class CLightControlUI : public CHorizontalLayoutUI {
   private:
     CControlUI* Sub(const QString& name) const;
     CComboUI* ModeCombo() const;
+    CSliderUI* Slider(const char* name) const;
 
     int kind_ = 0;
 };

@@ -240,7 +240,13 @@ TEST_F(Devices, LightingChangesAreStoredAndSentToTheDevice) {
     EXPECT_EQ(params[5], 0);  // multicolour off
     EXPECT_EQ(QColor(params[6], params[7], params[8]), red);
     EXPECT_FALSE(editor->GetMulticolour());
+    EXPECT_TRUE(
+        dynamic_cast<COptionUI*>(PageControl(kKindKeyboard, "color_option_0"))->IsSelected());
     EXPECT_EQ(KeyboardModel::LastSwatchNumber(), 1);
+    // The other pages keep their own marks.
+    Page(kKindMouse)->LightItem()->SetColourDisplay(editor->GetSwatchColour(3));
+    EXPECT_TRUE(
+        dynamic_cast<COptionUI*>(PageControl(kKindKeyboard, "color_option_0"))->IsSelected());
 
     // Saved in the profile document: a new start shows the same.
     model.UseSelectedProfile();

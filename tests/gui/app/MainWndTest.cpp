@@ -37,6 +37,7 @@ TEST_F(Shell, ShowsItselfAfterTheFirstScanPassWithTheNoDevicePage) {
     EXPECT_TRUE(Find("No_device_Link")->Widget()->isVisible());
     EXPECT_EQ(wnd->size(), QSize(1000, 640));         // the layout's size on a small screen
     EXPECT_EQ(hub.pauses, std::vector<bool>{false});  // polling runs while the window shows
+    EXPECT_EQ(hub.startups, 1);                       // the devices of the start were made
     for (int slot = 0; slot < CMainWnd::kWorkerSlots; ++slot) {
         const bool expected = slot == CMainWnd::kScanSlot || slot == CMainWnd::kAudioGuardSlot ||
                               slot == CMainWnd::kLightSyncSlot;
