@@ -14,6 +14,11 @@ namespace tavro {
 namespace {
 constexpr int kEventRetryMs = 100;       // after a failed read: the device is going away
 constexpr int kEventThreadStopMs = 500;  // bound of an event thread's join
+
+// Which way an event thread ended, as the program always reported it.
+void LogThreadEnd(bool endedInTime) {
+    DebugLog(endedInTime ? "线程退出：：对象处于激发状态" : "线程退出：：对象处于非激发状态，超时");
+}
 }  // namespace
 
 const char* ChargeStateName(int state) {
@@ -167,8 +172,27 @@ int DeviceModel::UseSelectedProfile() {
     return LoadProfile();
 }
 
+void DeviceModel::SetLightInfo(const LightRecord& record) {
+    light_.SetLightInfo(record);
+    profile_->SetLightInfo(record);
+}
+
 void DeviceModel::SetAudioLightInfo(const AudioLightRecord& record) {
     light_.SetAudioLightInfo(record);
+    profile_->SetAudioLightInfo(record);
+}
+
+std::vector<LightColor> DeviceModel::LightColors() const {
+    std::lock_guard lock(light_.lightLock);
+    return light_.lightColors;
+}
+
+void DeviceModel::ApplySyncRecord(const LightRecord& record) {
+    SetLightInfo(record);
+    SaveProfile();
+    ApplyProfile();
+    DownloadCurrentSettings();
+    NotifyRefresh();
 }
 
 int DeviceModel::SetLightControl(int flag) {

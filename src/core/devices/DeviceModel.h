@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/devices/DeviceLight.h"
 #include "core/devices/DeviceListener.h"
 #include "core/discovery/Catalogue.h"
 #include "core/hid/DeviceChannel.h"
+#include "core/lighting/BandLevels.h"
+#include "core/lighting/LightState.h"
+#include "core/lighting/SyncEngine.h"
 #include "core/platform/WorkerThread.h"
 #include "core/profiles/ProfileList.h"
 #include "core/profiles/Profiledata.h"
@@ -33,13 +35,14 @@ struct DeviceNameLists {
 // One supported peripheral without its page: its channels, its profile document and profile
 // list, its light state, its data folders and its catalogue entry. The device kinds derive from
 // it; the operations have the base behaviour that a kind keeps unless it has its own (mostly
-// doing nothing and returning 0).
+// doing nothing and returning 0). Every device can take part in the cross-device light
+// synchronisation (SyncDevice) and be given the music band levels (AudioLevelSink).
 //
 // Threads: every operation is meant for the one thread that owns the device (the GUI's UI
 // thread, or the thread that runs a tool), except where noted. The model's own workers (the
 // event threads, the light thread) report through the listeners. Results: 1 done, 0 nothing
 // done or a precondition failed.
-class DeviceModel {
+class DeviceModel : public SyncDevice, public AudioLevelSink {
   public:
     // A model with its profile document (a plain CBasicProfiledata when none is given). The
     // channels use `backend`, or the process-wide backend when it is null.
@@ -98,11 +101,15 @@ class DeviceModel {
     CBasicProfiledata& ProfileDocument() { return *profile_; }
 
     // ---- Light ----
-    DeviceLightState& Light() { return light_; }
-    const DeviceLightState& Light() const { return light_; }
+    // The light state the device's light thread and the light effects work on.
+    LightState& Light() { return light_; }
+    const LightState& Light() const { return light_; }
+    // A copy of the preview colours, one per light (what the page paints). Any thread.
+    std::vector<LightColor> LightColors() const;
     virtual void SetLightColor(int index, uint32_t packed) { light_.SetLightColor(index, packed); }
     virtual uint32_t GetLightColor(int index) const { return light_.GetLightColor(index); }
-    virtual void SetLightInfo(const LightRecord& record) { light_.SetLightInfo(record); }
+    // The light settings of the device and of its profile document (saved by SaveProfile).
+    virtual void SetLightInfo(const LightRecord& record);
     LightRecord GetLightInfo() const { return light_.GetLightInfo(); }
     virtual void SetAudioLightInfo(const AudioLightRecord& record);
     AudioLightRecord GetAudioLightInfo() const { return light_.GetAudioLightInfo(); }
@@ -146,6 +153,23 @@ class DeviceModel {
     virtual void SaveProfile() {}
     // The model's part of the 50 ms paint: stream the live colours where the mode wants it.
     virtual void PaintLights() {}
+    // The settings download of the current profile as the desktop program makes it (profile 0,
+    // with whatever else the kind's record needs).
+    virtual int DownloadCurrentSettings() { return DownloadSettings(0, 0, 1, 0, 0); }
+
+    // ---- Cross-device light synchronisation (SyncDevice) ----
+    int SyncKind() const override { return CableKind(uint16_t(GetDeviceKind())); }
+    bool SyncConnected() const override { return commandChannel.open.load(); }
+    LightState& SyncLightState() override { return light_; }
+    // A same-mode press reached the device: the record becomes its light settings and its
+    // profile's, is applied and downloaded, and the listeners redraw.
+    void ApplySyncRecord(const LightRecord& record) override;
+
+    // ---- Music band levels (AudioLevelSink); only the keyboard draws them ----
+    void FeedAudioLevels(const int32_t* levels, size_t count) override {
+        (void)levels;
+        (void)count;
+    }
 
     // ---- Event interfaces (kind: the slot's kind code; receiver kinds use the receiver one) ----
     // Opens the interface and starts its event thread (closing an open one first).
@@ -192,7 +216,7 @@ class DeviceModel {
     // cannot be a file name.
     std::string ProfileDocumentPath(const std::string& name) const;
 
-    DeviceLightState light_;
+    LightState light_{0};
     DeviceNameLists names_;
 
   private:

@@ -1,5 +1,7 @@
 #include "core/devices/HeadsetModel.h"
 
+#include "core/platform/Time.h"
+
 namespace tavro {
 
 HeadsetModel::HeadsetModel(std::shared_ptr<HidBackend> backend)
@@ -37,7 +39,7 @@ int HeadsetModel::LoadProfile() {
 int HeadsetModel::ApplyProfile() {
     light_.SetLightInfo(profile_->GetLightInfo());
     light_.SetAudioLightInfo(profile_->GetAudioLightInfo());
-    light_.SetLightList(profile_->GetLightList());
+    light_.SetLightList(profile_->GetLightList(), TickCount());
     light_.SetLightProgram(profile_->GetCustomEffect());
     return 1;
 }

@@ -183,18 +183,34 @@ KeyboardRecord EncodeKeyboardRecord(const KeyboardRecord& kept, uint8_t byte0,
     return r;
 }
 
-LightFrame BuildLightFrame(const std::vector<CustomColor>& colors, const KeyMaps& maps) {
+LightFrame BuildLightFrame(std::span<const LightColor> colors, const KeyMaps& maps) {
     LightFrame frame{};
     for (size_t i = 0; i < colors.size() && i < size_t(kKeyboardKeyCount); ++i) {
         const uint8_t p = maps.led[i];
         // The light map comes from the keyboard: a position past the frame is not written.
         if (p == kNoSlot || p >= kKeyboardSlots) continue;
-        const CustomColor& c = colors[i];
-        frame[3 * size_t(p)] = uint8_t(c.Red * c.Alpha >> 8);
-        frame[3 * size_t(p) + 1] = uint8_t(c.Green * c.Alpha >> 8);
-        frame[3 * size_t(p) + 2] = uint8_t(c.Blue * c.Alpha >> 8);
+        const LightColor& c = colors[i];
+        frame[3 * size_t(p)] = uint8_t(c.r * c.a >> 8);
+        frame[3 * size_t(p) + 1] = uint8_t(c.g * c.a >> 8);
+        frame[3 * size_t(p) + 2] = uint8_t(c.b * c.a >> 8);
     }
     return frame;
+}
+
+std::vector<LightColor> ToLightColors(const std::vector<CustomColor>& colors) {
+    std::vector<LightColor> out;
+    out.reserve(colors.size());
+    for (const CustomColor& c : colors)
+        out.push_back({c.Red, c.Green, c.Blue, c.Alpha});
+    return out;
+}
+
+std::vector<CustomColor> ToCustomColors(std::span<const LightColor> colors) {
+    std::vector<CustomColor> out;
+    out.reserve(colors.size());
+    for (const LightColor& c : colors)
+        out.push_back({c.r, c.g, c.b, c.a});
+    return out;
 }
 
 void SetSwatchNibble(SwatchTable& table, int position, uint8_t value) {

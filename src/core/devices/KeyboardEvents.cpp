@@ -1,6 +1,7 @@
 // The keyboard's event codes and its status.
 
 #include "core/devices/KeyboardModel.h"
+#include "core/lighting/KeyboardEffects.h"
 #include "core/platform/Diagnostics.h"
 
 namespace tavro {
@@ -48,11 +49,7 @@ void KeyboardModel::OnDeviceEvent(uint16_t code) {
 }
 
 void KeyboardModel::OnKeyEvent(int keyCode, int action) {
-    if (action != 1 && action != 2) return;
-    const int position = PositionOfSlot(keyCode);
-    if (position < 0) return;  // a slot no key position uses
-    std::lock_guard lock(routineMutex_);
-    lightRoutine_->KeyEvent(position, action);
+    tavro::OnKeyEvent(light_, keyCode, action);
 }
 
 void KeyboardModel::PollStatus() {

@@ -3,21 +3,19 @@
 #include "core/devices/KeyboardModel.h"
 
 #include "core/keys/AssignmentCode.h"
+#include "core/lighting/KeyboardEffects.h"
 #include "core/macros/MacroBlocks.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Diagnostics.h"
 
 namespace tavro {
 
-namespace {
-constexpr const char* kKeyboardLightThreadExit = "KB灯光线程设定退出";
-}  // namespace
-
-KeyboardModel::KeyboardModel(std::shared_ptr<HidBackend> backend)
+KeyboardModel::KeyboardModel(std::shared_ptr<HidBackend> backend, const TickSource& ticks)
     : DeviceModel(std::make_unique<CKeyboardProfiledata>(), std::move(backend)),
-      lightRoutine_(std::make_unique<HoldColoursRoutine>()),
+      ticks_(ticks),
+      lightStepper_(light_, ticks),
       lightThread_(
-          "keyboard light", light_, [this] { return commandChannel.open.load(); },
+          "keyboard light", light_, lightStepper_, [this] { return commandChannel.open.load(); },
           kKeyboardLightThreadExit) {
     profile_ = static_cast<CKeyboardProfiledata*>(&ProfileDocument());
     // A keyboard until the catalogue entry of the connected one replaces it.
@@ -66,6 +64,7 @@ int KeyboardModel::ReadDeviceTables() {
     {
         std::lock_guard lock(recordMutex_);
         maps_ = BuildKeyMaps(defaultKeyTable_, ledMap_.data());
+        light_.SetKeySlotMap(maps_.slot);  // key events reach the reactive effects by slot
     }
     tablesRead_ = true;
     return 1;
@@ -88,17 +87,16 @@ int KeyboardModel::ReadDeviceRecord() {
     record[1] = LightModeIndex(record[1], names_.defaultLightValues);
     record[16] = 0;
 
-    LightRecord running = light_.GetDeviceLight();
+    tavro::DeviceLight running;
     // 0xFE: the keyboard runs a mode whose colours the PC streams, the one selected here.
-    running.SelectItem =
-        record[1] == kPcDrivenModeCode ? light_.GetLightInfo().SelectItem : record[1];
-    running.Light = record[2];
-    running.Speed = uint8_t(4 - std::min<int>(record[3], 4));
-    running.Fx = record[4];
-    running.MultiColor = record[5];
-    running.Red = record[6];
-    running.Green = record[7];
-    running.Blue = record[8];
+    running.mode = record[1] == kPcDrivenModeCode ? light_.GetLightInfo().SelectItem : record[1];
+    running.brightness = record[2];
+    running.speed = uint8_t(4 - std::min<int>(record[3], 4));
+    running.direction = record[4];
+    running.multiColor = record[5];
+    running.red = record[6];
+    running.green = record[7];
+    running.blue = record[8];
     light_.SetDeviceLight(running);
     {
         std::lock_guard lock(recordMutex_);
@@ -117,18 +115,18 @@ int KeyboardModel::ReadDeviceState() {
     // with the zeros of a record that never came.
     if (ReadDeviceRecord() != 1) return 0;
     const KeyboardRecord record = DeviceRecord();
-    const LightRecord running = light_.GetDeviceLight();
+    const tavro::DeviceLight running = light_.GetDeviceLight();
     LightRecord info = light_.GetLightInfo();
     const uint8_t previous = info.SelectItem;
-    info.SelectItem = running.SelectItem;  // a PC-driven mode kept the selected one
-    info.Light = running.Light;
-    info.Speed = running.Speed;
-    info.MultiColor = running.MultiColor;
-    info.Red = running.Red;
-    info.Green = running.Green;
-    info.Blue = running.Blue;
+    info.SelectItem = running.mode;  // a PC-driven mode kept the selected one
+    info.Light = running.brightness;
+    info.Speed = running.speed;
+    info.MultiColor = running.multiColor;
+    info.Red = running.red;
+    info.Green = running.green;
+    info.Blue = running.blue;
     info.ZZCCLedMode = DeviceZzcc();
-    info.Fx = running.Fx;
+    info.Fx = running.direction;
     info.CustomGroup = DeviceCustomGroup();
     RestartEffectIfNeeded(previous, info.SelectItem);
 
@@ -193,35 +191,41 @@ int KeyboardModel::LoadProfile() {
 void KeyboardModel::RestartEffectIfNeeded(int previousMode, int mode) {
     if (mode == previousMode && mode != kPerKeyColourMode) return;
     // The per-key colour mode starts from the colours of the profile's current group.
+    std::vector<LightColor> custom;
     if (mode == kPerKeyColourMode)
-        light_.SetColors(profile_->GetCustomColors(profile_->GetCustomGroup(), GetLightCount()));
-    std::lock_guard lock(routineMutex_);
-    lightRoutine_->RestartEffect(mode);
+        custom =
+            ToLightColors(profile_->GetCustomColors(profile_->GetCustomGroup(), GetLightCount()));
+    RestartKeyboardEffect(light_, uint8_t(mode), custom);
 }
 
 int KeyboardModel::ApplyProfile() {
-    const int previous = light_.GetDeviceLight().SelectItem;
+    const int previous = light_.GetDeviceLight().mode;
     const LightRecord info = profile_->GetLightInfo();
     light_.SetLightInfo(info);
     light_.SetAudioLightInfo(profile_->GetAudioLightInfo());
-    LightRecord running = light_.GetDeviceLight();
-    running.SelectItem = info.SelectItem;
-    running.Light = info.Light;
-    running.Speed = info.Speed;
-    running.MultiColor = info.MultiColor;
-    running.Red = info.Red;
-    running.Green = info.Green;
-    running.Blue = info.Blue;
+    tavro::DeviceLight running = light_.GetDeviceLight();
+    running.mode = info.SelectItem;
+    running.brightness = info.Light;
+    running.speed = info.Speed;
+    running.multiColor = info.MultiColor;
+    running.red = info.Red;
+    running.green = info.Green;
+    running.blue = info.Blue;
     light_.SetDeviceLight(running);
     {
         std::lock_guard lock(recordMutex_);
         deviceCustomGroup_ = info.CustomGroup;
     }
     RestartEffectIfNeeded(previous, info.SelectItem);
-    light_.SetLightList(profile_->GetLightList());
+    light_.SetLightList(profile_->GetLightList(), ticks_.Now());
+    {
+        std::lock_guard lock(light_.lightLock);
+        // The rain starts every drop from the first hue.
+        if (info.SelectItem == kRainMode)
+            std::fill(std::begin(light_.lightHues), std::end(light_.lightHues), 0);
+        light_.effectPhase = 0;
+    }
     light_.SetLightProgram(profile_->GetCustomEffect());
-    std::lock_guard lock(routineMutex_);
-    lightRoutine_->ProfileApplied(info.SelectItem);
     return 1;
 }
 
@@ -240,16 +244,6 @@ void KeyboardModel::RefreshPage() {
     LoadNameLists();
     SelectCustomGroup(light_.GetLightInfo().CustomGroup);
     DeviceModel::RefreshPage();
-}
-
-void KeyboardModel::SetLightInfo(const LightRecord& record) {
-    DeviceModel::SetLightInfo(record);
-    profile_->SetLightInfo(record);
-}
-
-void KeyboardModel::SetAudioLightInfo(const AudioLightRecord& record) {
-    DeviceModel::SetAudioLightInfo(record);
-    profile_->SetAudioLightInfo(record);
 }
 
 void KeyboardModel::SetSystemSettings(const KeyboardSettings& settings) {
@@ -389,6 +383,20 @@ KeyboardModel::DownloadResult KeyboardModel::DownloadProfile() {
 }
 
 // ---- What the keyboard reported -----------------------------------------------------------
+
+LightRecord KeyboardModel::DeviceLight() const {
+    const tavro::DeviceLight d = light_.GetDeviceLight();
+    LightRecord r;
+    r.SelectItem = d.mode;
+    r.Light = d.brightness;
+    r.Speed = d.speed;
+    r.Fx = d.direction;
+    r.MultiColor = d.multiColor;
+    r.Red = d.red;
+    r.Green = d.green;
+    r.Blue = d.blue;
+    return r;
+}
 
 int KeyboardModel::ActiveProfile() const {
     std::lock_guard lock(recordMutex_);

@@ -9,15 +9,20 @@
 
 #include "core/devices/DeviceModel.h"
 #include "core/devices/KeyboardData.h"
+#include "core/lighting/LightStepper.h"
+#include "core/lighting/LightThread.h"
 
 namespace tavro {
 
 // The keyboard (device kind 1), by cable or through its receiver: its tables as read from the
 // keyboard, its key list and switches from the profile, the downloads of its key table, macro
-// block, profile record and light tables, its two event threads and its light thread.
+// block, profile record and light tables, its two event threads and its light thread, which runs
+// the light engine's keyboard effects on the light state.
 class KeyboardModel : public DeviceModel {
   public:
-    explicit KeyboardModel(std::shared_ptr<HidBackend> backend = nullptr);
+    // `ticks` drives the light effects (a test moves it by hand); it must outlive the model.
+    explicit KeyboardModel(std::shared_ptr<HidBackend> backend = nullptr,
+                           const TickSource& ticks = SystemTicks());
     ~KeyboardModel() override;
 
     // ---- Connection ----
@@ -47,11 +52,11 @@ class KeyboardModel : public DeviceModel {
     std::string GetProfilePath() const override;
     void SaveProfile() override;
     int LoadProfile() override;
+    // Takes the profile's light settings, lists and program into the light state and restarts
+    // the effect when the mode changed (or is the per-key colour mode).
     int ApplyProfile() override;
     void RestoreDefaults() override;
     void RefreshPage() override;
-    void SetLightInfo(const LightRecord& record) override;  // also into the profile
-    void SetAudioLightInfo(const AudioLightRecord& record) override;
     CKeyboardProfiledata& Profile() { return *profile_; }
 
     // ---- Keys and macros ----
@@ -100,14 +105,17 @@ class KeyboardModel : public DeviceModel {
     // ---- What the keyboard reported ----
     int ActiveProfile() const;
     KeyboardRecord DeviceRecord() const;
-    LightRecord DeviceLight() const { return light_.GetDeviceLight(); }
+    // What the keyboard runs (the light thread follows its mode and speed), in the fields of a
+    // light record.
+    LightRecord DeviceLight() const;
     uint8_t DeviceZzcc() const;
     uint8_t DeviceCustomGroup() const;
 
     // ---- Events (any thread) ----
     // A profile change made on the keyboard (codes 0x10nn, 0x11nn).
     void OnDeviceEvent(uint16_t code);
-    // A key pressed (action 1) or released (2) on key-table slot `keyCode`.
+    // A key pressed (action 1) or released (2) on key-table slot `keyCode`: the reactive
+    // effects answer it.
     void OnKeyEvent(int keyCode, int action);
     int PendingEventCode() const { return pendingEvent_.load(); }
     int KeepAliveEvents() const { return keepAliveEvents_.load(); }  // code 1028
@@ -117,10 +125,11 @@ class KeyboardModel : public DeviceModel {
     void StartLightThread();
     void StopLightThread();
     bool LightThreadRunning() const { return lightThread_.Running(); }
-    uint64_t LightPasses() const { return lightThread_.Passes(); }
-    // The routine the light thread runs (the light engine's); the thread restarts with it when
-    // it was running.
-    void SetLightRoutine(std::unique_ptr<LightStepRoutine> routine);
+    // One pass of the light thread on the calling thread: what a tool or a test runs, frame by
+    // frame, while the thread is stopped.
+    void RunLightPass() { lightStepper_.Pass(); }
+    // Band levels of the music lighting (mode 29); any thread.
+    void FeedAudioLevels(const int32_t* levels, size_t count) override;
     // Streams the live colours in the PC-driven modes 29 and 30 (called every 50 ms).
     void PaintLights() override;
     LightFrame CurrentLightFrame() const;
@@ -144,7 +153,7 @@ class KeyboardModel : public DeviceModel {
     void HandleEventCode(uint16_t code, int kind) override;
 
   private:
-    int FindSwatch(const CustomColor& c) const;
+    int FindSwatch(const LightColor& c) const;
     void EnsureNameLists();
     void RestartEffectIfNeeded(int previousMode, int mode);
 
@@ -169,9 +178,9 @@ class KeyboardModel : public DeviceModel {
     std::atomic<int> pendingEvent_{0};
     std::atomic<int> keepAliveEvents_{0};
 
-    std::mutex routineMutex_;
-    std::unique_ptr<LightStepRoutine> lightRoutine_;
-    DeviceLightThread lightThread_;
+    const TickSource& ticks_;
+    KeyboardLightStepper lightStepper_;
+    LightThread lightThread_;
     std::chrono::steady_clock::time_point frameBackoffUntil_{};
 
     SwatchFinder findSwatch_;

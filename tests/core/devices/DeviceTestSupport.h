@@ -70,6 +70,16 @@ class KeyboardOnSim : public ::testing::Test {
         sim = VirtualDevice::Create(SimKind::Keyboard, backend);
         hub = std::make_unique<DeviceHub>(backend);
         hub->SetChannelTimeouts({300, 300, 300, 300});
+        if (ticks) {
+            // The keyboard's effects follow a clock the test moves.
+            hub->SetFactory(
+                [this](int modelIndex,
+                       const std::shared_ptr<HidBackend>& b) -> std::unique_ptr<DeviceModel> {
+                    if (modelIndex == kKeyboardModelIndex)
+                        return std::make_unique<KeyboardModel>(b, *ticks);
+                    return DeviceHub::MakeDevice(modelIndex, b);
+                });
+        }
         hub->CreateStartupDevices();
         Scan();
         keyboard = dynamic_cast<KeyboardModel*>(hub->FindDevice(kKindKeyboard));
@@ -120,6 +130,7 @@ class KeyboardOnSim : public ::testing::Test {
         return std::vector<uint8_t>(all.begin() + long(from), all.begin() + long(from + count));
     }
 
+    const TickSource* ticks = nullptr;  // set before SetUp: the keyboard's light clock
     TempDir data;
     ScopedEnv xdg{"XDG_DATA_HOME", data.Path()};
     std::shared_ptr<VirtualHidBackend> backend;
