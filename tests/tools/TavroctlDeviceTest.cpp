@@ -75,7 +75,7 @@ TEST_F(User, DevicesShowRouteLinkAndBattery) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("KIND      ROUTE     LINKED  BATTERY\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("keyboard  cable     yes     85% on battery\n"), std::string::npos);
-    EXPECT_NE(r.out.find("mouse     receiver  yes     -\n"), std::string::npos);
+    EXPECT_NE(r.out.find("mouse     receiver  yes     85% on battery\n"), std::string::npos);
 
     const Result json = Run({"--json", "devices"}, "keyboard:receiver");
     ASSERT_EQ(json.code, 0) << json.err;

@@ -182,6 +182,20 @@ void DeviceModel::SetAudioLightInfo(const AudioLightRecord& record) {
     profile_->SetAudioLightInfo(record);
 }
 
+LightRecord DeviceModel::DeviceLight() const {
+    const tavro::DeviceLight d = light_.GetDeviceLight();
+    LightRecord r;
+    r.SelectItem = d.mode;
+    r.Light = d.brightness;
+    r.Speed = d.speed;
+    r.Fx = d.direction;
+    r.MultiColor = d.multiColor;
+    r.Red = d.red;
+    r.Green = d.green;
+    r.Blue = d.blue;
+    return r;
+}
+
 std::vector<LightColor> DeviceModel::LightColors() const {
     std::lock_guard lock(light_.lightLock);
     return light_.lightColors;
@@ -254,6 +268,17 @@ int DeviceModel::DownloadSettings(int, int, int, int, int) {
     return 0;
 }
 
+DeviceModel::DownloadResult DeviceModel::DownloadProfile() {
+    DownloadResult r;
+    r.settings = DownloadCurrentSettings();
+    r.usedMacros = GetUsedMacros();
+    r.macros = DownloadMacros(r.usedMacros);
+    if (r.macros > 0) return r;
+    r.keyTable = DownloadCurrentKeyTable(0);
+    r.keyTableSent = r.keyTable == 1;
+    return r;
+}
+
 std::optional<DeviceStatus> DeviceModel::LastStatus() const {
     std::lock_guard lock(stateMutex_);
     return lastStatus_;
@@ -275,6 +300,22 @@ int DeviceModel::ReadDeviceInfo() {
     std::lock_guard lock(stateMutex_);
     deviceInfo_ = info;
     return 1;
+}
+
+void DeviceModel::ReadStatusBlock() {
+    constexpr size_t kStatusBytes = 6;
+    DeviceChannel& ch = commandChannel;
+    if (!ch.open.load() || IsStatusPaused() || !CMD_LINK_QUERY(ch)) return;
+    DeviceStatus status;
+    if (CMD_READ_STATUS(ch, status.bytes.data(), kStatusBytes, 0) != RESULT_OK) return;
+    status.bytes[3] = ch.receiverMode.load() ? 1 : 0;
+    SetLastStatus(status);
+    NotifyStatus(status);
+}
+
+int DeviceModel::QueryReceiverLink() {
+    DeviceChannel& ch = commandChannel;
+    return ch.open.load() && ch.receiverMode.load() && CMD_LINK_QUERY(ch) ? 1 : 0;
 }
 
 void DeviceModel::SetDocumentPaths() {

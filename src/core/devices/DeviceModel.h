@@ -106,6 +106,9 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     const LightState& Light() const { return light_; }
     // A copy of the preview colours, one per light (what the page paints). Any thread.
     std::vector<LightColor> LightColors() const;
+    // What the device runs as far as the program knows (its light thread follows the mode and
+    // the speed), in the fields of a light record.
+    LightRecord DeviceLight() const;
     virtual void SetLightColor(int index, uint32_t packed) { light_.SetLightColor(index, packed); }
     virtual uint32_t GetLightColor(int index) const { return light_.GetLightColor(index); }
     // The light settings of the device and of its profile document (saved by SaveProfile).
@@ -156,6 +159,18 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     // The settings download of the current profile as the desktop program makes it (profile 0,
     // with whatever else the kind's record needs).
     virtual int DownloadCurrentSettings() { return DownloadSettings(0, 0, 1, 0, 0); }
+
+    // The download of the current profile in the desktop program's order: the settings, the
+    // used macros, the macro block and the key table. A macro block that does not fit stops
+    // before the key table, so that no key refers to a macro the device does not hold.
+    struct DownloadResult {
+        int settings = 0;
+        std::vector<int> usedMacros;
+        int macros = 0;  // as DownloadMacros
+        int keyTable = 0;
+        bool keyTableSent = false;
+    };
+    DownloadResult DownloadProfile();
 
     // ---- Cross-device light synchronisation (SyncDevice) ----
     int SyncKind() const override { return CableKind(uint16_t(GetDeviceKind())); }
@@ -209,6 +224,11 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     void EnsureProfiles();
     // CMD_READ_INFO into the information block; it is kept as it was when the read fails.
     int ReadDeviceInfo();
+    // The status poll of the devices with a status block: while the device is reachable and
+    // the poll not paused, the status block (byte 3: on the receiver) goes to the listeners.
+    void ReadStatusBlock();
+    // 1 when the channel is open, on the receiver route and the device answers the link query.
+    int QueryReceiverLink();
     // The profile document's paths from the names: the default document, profileName in the
     // user data folder and the custom light list.
     void SetDocumentPaths();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/devices/KeyAssignments.h"
 #include "core/keys/AssignmentCode.h"
 
 namespace tavro {
@@ -14,16 +15,6 @@ constexpr int kFixedKeys[4] = {109, 110, 111, 112};
 constexpr uint8_t kFixedSlots[4] = {95, 98, 96, 97};
 constexpr int kEscPosition = 0;
 constexpr uint8_t kEscLight = 17;
-
-// Position of a macro in `used`, appended when it is not there yet.
-uint8_t UsedPosition(std::vector<int>& used, int macro) {
-    auto it = std::find(used.begin(), used.end(), macro);
-    if (it == used.end()) {
-        used.push_back(macro);
-        it = used.end() - 1;
-    }
-    return static_cast<uint8_t>(it - used.begin());
-}
 
 void PutEntry(KeyTable& table, uint8_t slot, const KeyListEntry& e) {
     table[3 * size_t(slot)] = e.Type;
@@ -59,31 +50,15 @@ KeyMaps BuildKeyMaps(const KeyTable& keyTable, const uint8_t* lightMap) {
 
 std::vector<int> UsedMacros(const KeyMaps& maps, const std::vector<KeyListEntry>& keys,
                             size_t macroCount) {
-    std::vector<int> used;
-    for (int k = 0; k < kKeyboardDownloadKeys && size_t(k) < keys.size(); ++k) {
-        if (maps.slot[size_t(k)] == kNoSlot) continue;
-        const KeyListEntry& e = keys[size_t(k)];
-        if (IsMacroCode(e.Type) && e.High < macroCount) UsedPosition(used, e.High);
-    }
-    return used;
+    return UsedMacroList(std::span(maps.slot).first(kKeyboardDownloadKeys), kNoSlot, keys,
+                         macroCount);
 }
 
 KeyTable BuildKeyTable(const KeyTable& deviceTable, const KeyMaps& maps,
                        std::vector<KeyListEntry> keys, size_t macroCount) {
     KeyTable table = deviceTable;
-    std::vector<int> used;
-    for (int k = 0; k < kKeyboardDownloadKeys && size_t(k) < keys.size(); ++k) {
-        const uint8_t s = maps.slot[size_t(k)];
-        if (s == kNoSlot || s >= kKeyboardSlots) continue;
-        KeyListEntry& e = keys[size_t(k)];
-        if (IsMacroCode(e.Type)) {
-            if (e.High < macroCount)
-                e.High = UsedPosition(used, e.High);
-            else
-                e.RestoreDefault();  // no key may refer to a macro the keyboard does not get
-        }
-        PutEntry(table, s, e);
-    }
+    FillKeyTable(table, std::span(maps.slot).first(kKeyboardDownloadKeys), kNoSlot, kKeyboardSlots,
+                 std::move(keys), macroCount);
     return table;
 }
 

@@ -15,7 +15,6 @@ constexpr uint16_t kEventKeyUp = 1536;    // + key-table slot
 constexpr uint16_t kEventKeyEnd = 1792;
 constexpr uint8_t kEventProfile = 0x10;       // high byte: profile in the low nibble
 constexpr uint8_t kEventProfileValue = 0x11;  // ... and record byte 17 in the next nibble
-constexpr size_t kStatusBytes = 6;
 }  // namespace
 
 void KeyboardModel::HandleEventCode(uint16_t code, int) {
@@ -53,13 +52,7 @@ void KeyboardModel::OnKeyEvent(int keyCode, int action) {
 }
 
 void KeyboardModel::PollStatus() {
-    DeviceChannel& ch = commandChannel;
-    if (!ch.open.load() || IsStatusPaused() || !CMD_LINK_QUERY(ch)) return;
-    DeviceStatus status;
-    if (CMD_READ_STATUS(ch, status.bytes.data(), kStatusBytes, 0) != RESULT_OK) return;
-    status.bytes[3] = ch.receiverMode.load() ? 1 : 0;
-    SetLastStatus(status);
-    NotifyStatus(status);
+    ReadStatusBlock();
 }
 
 }  // namespace tavro

@@ -152,10 +152,7 @@ void KeyboardModel::OnSyncRequest() {
 }
 
 int KeyboardModel::IsLinked() {
-    return commandChannel.open.load() && commandChannel.receiverMode.load() &&
-                   CMD_LINK_QUERY(commandChannel)
-               ? 1
-               : 0;
+    return QueryReceiverLink();
 }
 
 // ---- Profile ------------------------------------------------------------------------------
@@ -371,32 +368,7 @@ int KeyboardModel::DownloadSettings(int profileIndex, int byte0, int, int, int) 
     return 1;
 }
 
-KeyboardModel::DownloadResult KeyboardModel::DownloadProfile() {
-    DownloadResult r;
-    r.settings = DownloadSettings(0, 0, 1, 0, 0);
-    r.usedMacros = GetUsedMacros();
-    r.macros = DownloadMacros(r.usedMacros);
-    if (r.macros > 0) return r;
-    r.keyTable = DownloadCurrentKeyTable(0);
-    r.keyTableSent = r.keyTable == 1;
-    return r;
-}
-
 // ---- What the keyboard reported -----------------------------------------------------------
-
-LightRecord KeyboardModel::DeviceLight() const {
-    const tavro::DeviceLight d = light_.GetDeviceLight();
-    LightRecord r;
-    r.SelectItem = d.mode;
-    r.Light = d.brightness;
-    r.Speed = d.speed;
-    r.Fx = d.direction;
-    r.MultiColor = d.multiColor;
-    r.Red = d.red;
-    r.Green = d.green;
-    r.Blue = d.blue;
-    return r;
-}
 
 int KeyboardModel::ActiveProfile() const {
     std::lock_guard lock(recordMutex_);

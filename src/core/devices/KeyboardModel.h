@@ -85,18 +85,6 @@ class KeyboardModel : public DeviceModel {
     // The 42-byte record at profileIndex x 42, from the profile and the record as read.
     int DownloadSettings(int profileIndex, int byte0, int a = 1, int b = 0, int c = 0) override;
 
-    // The download of the current profile in the desktop program's order: the record, the used
-    // macros, the macro block and the key table. A macro block that does not fit stops before
-    // the key table, so that no key refers to a macro the keyboard does not hold.
-    struct DownloadResult {
-        int settings = 0;
-        std::vector<int> usedMacros;
-        int macros = 0;  // as DownloadMacros
-        int keyTable = 0;
-        bool keyTableSent = false;
-    };
-    DownloadResult DownloadProfile();
-
     // ---- Switches and rates ----
     KeyboardSettings GetSystemSettings() const { return settings_; }
     void SetSystemSettings(const KeyboardSettings& settings);  // and into the profile
@@ -105,9 +93,6 @@ class KeyboardModel : public DeviceModel {
     // ---- What the keyboard reported ----
     int ActiveProfile() const;
     KeyboardRecord DeviceRecord() const;
-    // What the keyboard runs (the light thread follows its mode and speed), in the fields of a
-    // light record.
-    LightRecord DeviceLight() const;
     uint8_t DeviceZzcc() const;
     uint8_t DeviceCustomGroup() const;
 
