@@ -143,6 +143,18 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     // Brings the model's page state up to date and tells the listeners to redraw.
     virtual void RefreshPage();
     virtual void OnMacroListChanged() {}
+    // Key assignments of the kinds with keys (keyboard, mouse): a key position's code into the
+    // key list and the profile (saved), back to its default, and a copy of the key list.
+    virtual int SetKeyCode(int position, uint32_t code) {
+        (void)position;
+        (void)code;
+        return 0;
+    }
+    virtual int RestoreKeyDefault(int position) {
+        (void)position;
+        return 0;
+    }
+    virtual std::vector<KeyListEntry> GetKeyListCopy() const { return {}; }
     virtual void RestoreDefaults() {}
     virtual std::vector<int> GetUsedMacros() { return {}; }
     virtual int DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> keys);

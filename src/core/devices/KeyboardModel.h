@@ -63,8 +63,9 @@ class KeyboardModel : public DeviceModel {
     const std::vector<KeyListEntry>& KeyList() const { return keyList_; }
     const std::vector<KeyListEntry>& FnKeyList() const { return fnKeyList_; }
     // Stores a key position's assignment in the key list and the profile, and saves it.
-    int SetKeyCode(int position, uint32_t code);
-    int RestoreKeyDefault(int position);
+    int SetKeyCode(int position, uint32_t code) override;
+    int RestoreKeyDefault(int position) override;
+    std::vector<KeyListEntry> GetKeyListCopy() const override { return keyList_; }
     void OnMacroListChanged() override;
     std::vector<int> GetUsedMacros() override;
     KeyMaps Maps() const;

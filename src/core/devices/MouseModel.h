@@ -68,12 +68,12 @@ class MouseModel : public DeviceModel {
 
     // ---- Keys and macros ----
     const std::vector<KeyListEntry>& KeyList() const { return keyList_; }
-    std::vector<KeyListEntry> GetKeyListCopy() const { return keyList_; }
+    std::vector<KeyListEntry> GetKeyListCopy() const override { return keyList_; }
     // The key list and the profile's (saved by SaveProfile).
     void StoreKeyList(std::vector<KeyListEntry> list);
     // Stores a key position's assignment in the key list and the profile, and saves it.
-    int SetKeyCode(int position, uint32_t code);
-    int RestoreKeyDefault(int position);
+    int SetKeyCode(int position, uint32_t code) override;
+    int RestoreKeyDefault(int position) override;
     // The key the assignment editor works on (-1: none); SetSelectedAssignment replaces its
     // entry with the three words of a key list entry.
     void SelectKey(int position) { selectedKey_ = position; }

@@ -49,17 +49,25 @@ class Mouse : public DeviceOnSim {
     }
     // Sends the events, then one the mouse ignores; once that arrived the others are handled.
     void SendEvents(std::initializer_list<uint16_t> codes) {
-        const size_t notes = listener.Notes().size() + codes.size() + 1;
         for (uint16_t code : codes)
             ASSERT_TRUE(sim->SendEvent(code));
-        ASSERT_TRUE(sim->SendEvent(0x1300));
-        ASSERT_TRUE(listener.WaitFor(notes));
+        ASSERT_TRUE(sim->SendEvent(kMarker));
+        ++markers_;
+        for (int tries = 0; tries < 200 && Markers() < markers_; ++tries)
+            listener.WaitFor(listener.Notes().size() + 1, 10);
+        ASSERT_EQ(Markers(), markers_);
+    }
+    long Markers() {
+        const std::vector<std::string> notes = listener.Notes();
+        return std::count(notes.begin(), notes.end(), "event " + std::to_string(kMarker));
     }
     uint8_t Level(int light) {
         std::lock_guard lock(mouse->Light().lightLock);
         return mouse->Light().lightLevels[light];
     }
 
+    static constexpr uint16_t kMarker = 0x1300;
+    long markers_ = 0;
     FakeTicks clock;
     RecordingListener listener;
     MouseModel* mouse = nullptr;
