@@ -103,6 +103,19 @@ void DeviceModel::NotifyEvent(uint16_t code) {
         l->OnDeviceEvent(*this, code);
 }
 
+void DeviceModel::SetProfileIndex(int index) {
+    profileIndex_ = index;
+    profile_->SetDeviceIndex(0);
+}
+
+std::string DeviceModel::GetProfilePath() const {
+    return profile_->GetDocumentPath();
+}
+
+void DeviceModel::SaveProfile() {
+    profile_->Save();
+}
+
 void DeviceModel::SetKeyCount(int count) {
     keyCount_ = std::max(count, 0);
 }
@@ -182,17 +195,39 @@ void DeviceModel::SetAudioLightInfo(const AudioLightRecord& record) {
     profile_->SetAudioLightInfo(record);
 }
 
+bool ParseProfileEvent(uint16_t code, int& profile, int& value) {
+    const int kind = code >> 8;
+    if (kind != 0x10 && kind != 0x11) return false;
+    profile = code & 0x0F;
+    value = kind == 0x11 ? (code >> 4) & 0x0F : -1;
+    return true;
+}
+
+void CopySharedLight(const LightRecord& from, DeviceLight& to) {
+    to.mode = from.SelectItem;
+    to.brightness = from.Light;
+    to.speed = from.Speed;
+    to.multiColor = from.MultiColor;
+    to.red = from.Red;
+    to.green = from.Green;
+    to.blue = from.Blue;
+}
+
+void CopySharedLight(const DeviceLight& from, LightRecord& to) {
+    to.SelectItem = from.mode;
+    to.Light = from.brightness;
+    to.Speed = from.speed;
+    to.MultiColor = from.multiColor;
+    to.Red = from.red;
+    to.Green = from.green;
+    to.Blue = from.blue;
+}
+
 LightRecord DeviceModel::DeviceLight() const {
     const tavro::DeviceLight d = light_.GetDeviceLight();
     LightRecord r;
-    r.SelectItem = d.mode;
-    r.Light = d.brightness;
-    r.Speed = d.speed;
+    CopySharedLight(d, r);
     r.Fx = d.direction;
-    r.MultiColor = d.multiColor;
-    r.Red = d.red;
-    r.Green = d.green;
-    r.Blue = d.blue;
     return r;
 }
 

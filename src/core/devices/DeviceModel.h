@@ -80,7 +80,9 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     InterfaceSlot GetCatalogueEntry() const;
     int GetDeviceKind() const { return deviceKind_.load(); }
     int GetSubKind() const { return deviceSubKind_.load(); }
-    virtual void SetProfileIndex(int index) { profileIndex_ = index; }
+    // The index of the device's lists in the default documents; the profile documents always
+    // use entry "Device"[0].
+    virtual void SetProfileIndex(int index);
     int GetProfileIndex() const { return profileIndex_; }
 
     // ---- Folders ----
@@ -163,9 +165,10 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     virtual int DownloadCurrentFnKeyTable(int tableIndex);
     virtual int DownloadMacros(std::vector<int> macros);
     virtual int DownloadSettings(int profileIndex, int byte0, int a, int b, int c);
-    virtual void SetProfilePaths() {}
-    virtual std::string GetProfilePath() const { return {}; }
-    virtual void SaveProfile() {}
+    // The profile document's paths (SetDocumentPaths), its path and its saving.
+    virtual void SetProfilePaths() { SetDocumentPaths(); }
+    virtual std::string GetProfilePath() const;
+    virtual void SaveProfile();
     // The model's part of the 50 ms paint: stream the live colours where the mode wants it.
     virtual void PaintLights() {}
     // The settings download of the current profile as the desktop program makes it (profile 0,
@@ -282,6 +285,15 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
 
     std::unique_ptr<EventRoute> eventRoutes_[2];
 };
+
+// A profile change made on a device: 0x10nn names the profile in the low nibble, 0x11nn also a
+// record value in the next nibble (`value` -1 without one). False for any other code.
+bool ParseProfileEvent(uint16_t code, int& profile, int& value);
+
+// What the light a device runs and a light record share: mode, brightness, speed, multicolour
+// and colour. The direction is each one's own.
+void CopySharedLight(const LightRecord& from, DeviceLight& to);
+void CopySharedLight(const DeviceLight& from, LightRecord& to);
 
 // Rows of the catalogue's DeviceKinds and DevicePages tables (the model index).
 inline constexpr int kMouseModelIndex = 0;

@@ -16,18 +16,6 @@ HeadsetModel::~HeadsetModel() {
     StopEventThreads();
 }
 
-void HeadsetModel::SetProfilePaths() {
-    SetDocumentPaths();
-}
-
-std::string HeadsetModel::GetProfilePath() const {
-    return profile_->GetDocumentPath();
-}
-
-void HeadsetModel::SaveProfile() {
-    profile_->Save();
-}
-
 int HeadsetModel::LoadProfile() {
     EnsureProfiles();
     SetProfilePaths();

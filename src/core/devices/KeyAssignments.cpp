@@ -29,6 +29,17 @@ std::vector<int> UsedMacroList(std::span<const uint8_t> slots, uint8_t noSlot,
     return used;
 }
 
+bool ResetVanishedMacros(std::vector<KeyListEntry>& keys, size_t macroCount) {
+    bool changed = false;
+    for (KeyListEntry& e : keys) {
+        if (IsMacroCode(e.Type) && e.High >= macroCount) {
+            e.RestoreDefault();
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void FillKeyTable(std::span<uint8_t> table, std::span<const uint8_t> slots, uint8_t noSlot,
                   size_t slotCount, std::vector<KeyListEntry> keys, size_t macroCount) {
     std::vector<int> used;

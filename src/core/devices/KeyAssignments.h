@@ -17,6 +17,10 @@ namespace tavro {
 std::vector<int> UsedMacroList(std::span<const uint8_t> slots, uint8_t noSlot,
                                const std::vector<KeyListEntry>& keys, size_t macroCount);
 
+// Keys assigned to a macro at or past `macroCount` (macros that vanished) take their default
+// assignment. True when any key changed.
+bool ResetVanishedMacros(std::vector<KeyListEntry>& keys, size_t macroCount);
+
 // Writes every key position that has a slot below `slotCount` into `table` (three bytes per
 // slot). A macro assignment refers to the macro's position in the macro block (UsedMacroList
 // order); one on a vanished macro is written as the key's default.

@@ -13,8 +13,6 @@ constexpr uint16_t kEventKeepAlive = 1028;
 constexpr uint16_t kEventKeyDown = 1280;  // + key-table slot
 constexpr uint16_t kEventKeyUp = 1536;    // + key-table slot
 constexpr uint16_t kEventKeyEnd = 1792;
-constexpr uint8_t kEventProfile = 0x10;       // high byte: profile in the low nibble
-constexpr uint8_t kEventProfileValue = 0x11;  // ... and record byte 17 in the next nibble
 }  // namespace
 
 void KeyboardModel::HandleEventCode(uint16_t code, int) {
@@ -34,14 +32,12 @@ void KeyboardModel::HandleEventCode(uint16_t code, int) {
 }
 
 void KeyboardModel::OnDeviceEvent(uint16_t code) {
-    if (!commandChannel.open.load()) return;
-    const uint8_t kind = uint8_t(code >> 8);
-    if (kind != kEventProfile && kind != kEventProfileValue) return;
-    const int profile = code & 0x0F;
+    int profile = 0, value = 0;
+    if (!commandChannel.open.load() || !ParseProfileEvent(code, profile, value)) return;
     {
         std::lock_guard lock(recordMutex_);
         activeProfile_ = uint8_t(profile);
-        if (kind == kEventProfileValue) deviceRecord_[17] = uint8_t((code >> 4) & 0x0F);
+        if (value >= 0) deviceRecord_[17] = uint8_t(value);
     }
     // The page refreshes on its own thread (the listener calls RefreshPage there).
     NotifyActiveProfile(profile);

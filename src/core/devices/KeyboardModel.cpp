@@ -2,6 +2,7 @@
 
 #include "core/devices/KeyboardModel.h"
 
+#include "core/devices/KeyAssignments.h"
 #include "core/keys/AssignmentCode.h"
 #include "core/lighting/KeyboardEffects.h"
 #include "core/macros/MacroBlocks.h"
@@ -118,13 +119,7 @@ int KeyboardModel::ReadDeviceState() {
     const tavro::DeviceLight running = light_.GetDeviceLight();
     LightRecord info = light_.GetLightInfo();
     const uint8_t previous = info.SelectItem;
-    info.SelectItem = running.mode;  // a PC-driven mode kept the selected one
-    info.Light = running.brightness;
-    info.Speed = running.speed;
-    info.MultiColor = running.multiColor;
-    info.Red = running.red;
-    info.Green = running.green;
-    info.Blue = running.blue;
+    CopySharedLight(running, info);  // a PC-driven mode kept the selected one
     info.ZZCCLedMode = DeviceZzcc();
     info.Fx = running.direction;
     info.CustomGroup = DeviceCustomGroup();
@@ -157,23 +152,6 @@ int KeyboardModel::IsLinked() {
 
 // ---- Profile ------------------------------------------------------------------------------
 
-void KeyboardModel::SetProfileIndex(int index) {
-    DeviceModel::SetProfileIndex(index);
-    profile_->SetDeviceIndex(0);
-}
-
-void KeyboardModel::SetProfilePaths() {
-    SetDocumentPaths();
-}
-
-std::string KeyboardModel::GetProfilePath() const {
-    return profile_->GetDocumentPath();
-}
-
-void KeyboardModel::SaveProfile() {
-    profile_->Save();
-}
-
 int KeyboardModel::LoadProfile() {
     EnsureProfiles();
     SetProfilePaths();
@@ -201,13 +179,7 @@ int KeyboardModel::ApplyProfile() {
     light_.SetLightInfo(info);
     light_.SetAudioLightInfo(profile_->GetAudioLightInfo());
     tavro::DeviceLight running = light_.GetDeviceLight();
-    running.mode = info.SelectItem;
-    running.brightness = info.Light;
-    running.speed = info.Speed;
-    running.multiColor = info.MultiColor;
-    running.red = info.Red;
-    running.green = info.Green;
-    running.blue = info.Blue;
+    CopySharedLight(info, running);
     light_.SetDeviceLight(running);
     {
         std::lock_guard lock(recordMutex_);
@@ -272,14 +244,7 @@ int KeyboardModel::RestoreKeyDefault(int position) {
 
 void KeyboardModel::OnMacroListChanged() {
     LoadNameLists();
-    bool changed = false;
-    for (KeyListEntry& e : keyList_) {
-        if (IsMacroCode(e.Type) && e.High >= names_.macroNames.size()) {
-            e.RestoreDefault();
-            changed = true;
-        }
-    }
-    if (!changed) return;
+    if (!ResetVanishedMacros(keyList_, names_.macroNames.size())) return;
     profile_->SetKeyList(keyList_);
     LoadNameLists();
     NotifyRefresh();

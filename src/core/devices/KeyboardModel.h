@@ -47,10 +47,6 @@ class KeyboardModel : public DeviceModel {
     bool RecordRead() const { return recordRead_.load(); }
 
     // ---- Profile ----
-    void SetProfileIndex(int index) override;  // the documents always use "Device"[0]
-    void SetProfilePaths() override;
-    std::string GetProfilePath() const override;
-    void SaveProfile() override;
     int LoadProfile() override;
     // Takes the profile's light settings, lists and program into the light state and restarts
     // the effect when the mode changed (or is the per-key colour mode).

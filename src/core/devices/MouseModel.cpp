@@ -128,15 +128,8 @@ int MouseModel::ReadDeviceState() {
     // A mouse that cannot be read leaves the profile as it is, rather than filling it with the
     // zeros of a record that never came.
     if (ReadDeviceRecord() != 1) return 0;
-    const tavro::DeviceLight running = light_.GetDeviceLight();
     LightRecord info = light_.GetLightInfo();
-    info.SelectItem = running.mode;
-    info.Light = running.brightness;
-    info.Speed = running.speed;
-    info.MultiColor = running.multiColor;
-    info.Red = running.red;
-    info.Green = running.green;
-    info.Blue = running.blue;
+    CopySharedLight(light_.GetDeviceLight(), info);
     SetLightInfo(info);
     profile_->SetActiveStage(DeviceRecord()[12]);
     profile_->Save();
@@ -178,23 +171,6 @@ MouseRecord MouseModel::DeviceRecord() const {
 
 // ---- Profile ------------------------------------------------------------------------------
 
-void MouseModel::SetProfileIndex(int index) {
-    DeviceModel::SetProfileIndex(index);
-    profile_->SetDeviceIndex(0);
-}
-
-void MouseModel::SetProfilePaths() {
-    SetDocumentPaths();
-}
-
-std::string MouseModel::GetProfilePath() const {
-    return profile_->GetDocumentPath();
-}
-
-void MouseModel::SaveProfile() {
-    profile_->Save();
-}
-
 int MouseModel::LoadProfile() {
     EnsureProfiles();
     SetProfilePaths();
@@ -220,13 +196,7 @@ int MouseModel::ApplyProfile() {
     const LightRecord info = profile_->GetLightInfo();
     light_.SetLightInfo(info);
     tavro::DeviceLight running = light_.GetDeviceLight();
-    running.mode = info.SelectItem;
-    running.brightness = info.Light;
-    running.speed = info.Speed;
-    running.multiColor = info.MultiColor;
-    running.red = info.Red;
-    running.green = info.Green;
-    running.blue = info.Blue;
+    CopySharedLight(info, running);
     SetRunningLight(running);
     // Kept for the editors; the mouse animates no per-light entries.
     light_.SetLightList(profile_->GetLightList(), ticks_.Now());
@@ -289,14 +259,7 @@ void MouseModel::StoreSideKeyList(std::vector<KeyListEntry> list) {
 
 void MouseModel::OnMacroListChanged() {
     LoadNameLists();
-    bool changed = false;
-    for (KeyListEntry& e : keyList_) {
-        if (IsMacroCode(e.Type) && e.High >= names_.macroNames.size()) {
-            e.RestoreDefault();
-            changed = true;
-        }
-    }
-    if (!changed) return;
+    if (!ResetVanishedMacros(keyList_, names_.macroNames.size())) return;
     StoreKeyList(keyList_);
     NotifyRefresh();
 }

@@ -54,10 +54,6 @@ class MouseModel : public DeviceModel {
     bool RecordRead() const { return recordRead_.load(); }
 
     // ---- Profile ----
-    void SetProfileIndex(int index) override;  // the documents always use "Device"[0]
-    void SetProfilePaths() override;
-    std::string GetProfilePath() const override;
-    void SaveProfile() override;
     int LoadProfile() override;
     // Takes the profile's light settings, list and program into the light state; the marquee
     // starts afresh when the mode changed.

@@ -109,23 +109,6 @@ void MousePadModel::HandleEventCode(uint16_t code, int) {
 
 // ---- Profile ------------------------------------------------------------------------------
 
-void MousePadModel::SetProfileIndex(int index) {
-    DeviceModel::SetProfileIndex(index);
-    profile_->SetDeviceIndex(0);
-}
-
-void MousePadModel::SetProfilePaths() {
-    SetDocumentPaths();
-}
-
-std::string MousePadModel::GetProfilePath() const {
-    return profile_->GetDocumentPath();
-}
-
-void MousePadModel::SaveProfile() {
-    profile_->Save();
-}
-
 int MousePadModel::LoadProfile() {
     EnsureProfiles();
     SetProfilePaths();

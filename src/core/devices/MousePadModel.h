@@ -36,10 +36,6 @@ class MousePadModel : public DeviceModel {
     int KeepAliveEvents() const { return keepAliveEvents_.load(); }  // code 1028
 
     // ---- Profile ----
-    void SetProfileIndex(int index) override;  // the documents always use "Device"[0]
-    void SetProfilePaths() override;
-    std::string GetProfilePath() const override;
-    void SaveProfile() override;
     int LoadProfile() override;
     // The profile's light settings into the light state and the record (mode, brightness,
     // speed, multicolour, colour; the direction stays); the effect is not restarted.

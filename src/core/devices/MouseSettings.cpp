@@ -13,8 +13,6 @@ namespace {
 constexpr uint16_t kEventSync = 1025;         // read the mouse again
 constexpr uint16_t kEventProfileSync = 1026;  // ... after a profile change on the mouse
 constexpr uint16_t kEventSpots = 1027;        // the lights flare up
-constexpr uint8_t kEventProfile = 0x10;       // high byte: profile in the low nibble
-constexpr uint8_t kEventProfileStage = 0x11;  // ... and the active DPI stage in the next
 
 bool ValidStage(int stage) {
     return stage >= 0 && stage < kDpiStages;
@@ -117,14 +115,12 @@ void MouseModel::HandleEventCode(uint16_t code, int kind) {
 }
 
 void MouseModel::OnDeviceEvent(uint16_t code) {
-    if (!commandChannel.open.load()) return;
-    const uint8_t kind = uint8_t(code >> 8);
-    if (kind != kEventProfile && kind != kEventProfileStage) return;
-    const int profile = code & 0x0F;
+    int profile = 0, stage = 0;
+    if (!commandChannel.open.load() || !ParseProfileEvent(code, profile, stage)) return;
     {
         std::lock_guard lock(recordMutex_);
         activeProfile_ = uint8_t(profile);
-        if (kind == kEventProfileStage) deviceRecord_[12] = uint8_t((code >> 4) & 0x0F);
+        if (stage >= 0) deviceRecord_[12] = uint8_t(stage);  // the active DPI stage
     }
     // The page refreshes on its own thread (the listener calls RefreshPage there).
     NotifyActiveProfile(profile);

@@ -136,6 +136,7 @@ class Watcher : public HubListener, public DeviceListener {
         std::string text;
         KeyboardModel* keyboard = dynamic_cast<KeyboardModel*>(&d);
         const bool mouse = CableKind(uint16_t(d.GetDeviceKind())) == kKindMouse;
+        int profile = 0, value = 0;
         if (code == 1025 || code == 1026) {
             text = code == 1026 ? "resynchronisation requested (profile changed)"
                                 : "resynchronisation requested";
@@ -151,12 +152,12 @@ class Watcher : public HubListener, public DeviceListener {
             text = std::string(code < 1536 ? "key down" : "key up") + " slot " +
                    std::to_string(slot) +
                    (position >= 0 ? " (key " + std::to_string(position) + ")" : " (no key)");
-        } else if ((code >> 8) == 0x10 || (code >> 8) == 0x11) {
-            v["profile"] = code & 0x0F;
-            text = "profile " + std::to_string(code & 0x0F) + " selected on the device";
-            if (mouse && (code >> 8) == 0x11) {
-                v["dpiStage"] = (code >> 4) & 0x0F;
-                text += ", DPI stage " + std::to_string((code >> 4) & 0x0F);
+        } else if (ParseProfileEvent(code, profile, value)) {
+            v["profile"] = profile;
+            text = "profile " + std::to_string(profile) + " selected on the device";
+            if (mouse && value >= 0) {
+                v["dpiStage"] = value;
+                text += ", DPI stage " + std::to_string(value);
             }
         } else {
             char hex[16];
