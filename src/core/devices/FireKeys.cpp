@@ -16,13 +16,14 @@ bool ValidGun(int gun) {
     return gun >= 0 && gun < FireKeyFiles::kGuns;
 }
 
+// Fire-key files keep their delays as numbers.
 Json::Value Event(const char* action, int button, int delay, int type) {
-    Json::Value e(Json::objectValue);
-    e["Action"] = action;
-    e["Button"] = button;
-    e["Delay"] = delay;
-    e["Type"] = type;
-    return e;
+    MacroEvent e;
+    e.Action = action;
+    e.Type = type;
+    e.Button = button;
+    e.Delay = delay;
+    return e.ToJson();
 }
 
 // The six events of a bullet: a left click, the move with its delay, and the move's end.

@@ -132,8 +132,8 @@ int DownloadAndReport(Context& context, DeviceModel& device) {
         return context.Fail(kExitFailed, "the " + kind + " did not take the download");
     if (r.macros < 0)
         return context.Fail(kExitFailed,
-                            "the macro block could not be sent; the settings and the key table "
-                            "were sent");
+                            "the macro block could not be built or sent; the settings and the key "
+                            "table were sent");
     if (!keys) {
         Report(context, v, "settings sent");
         return kExitOk;
