@@ -33,16 +33,17 @@ MousePadModel::~MousePadModel() {
 // ---- Connection ---------------------------------------------------------------------------
 
 void MousePadModel::OnConnected() {
-    ReadPadInfo();
-    LoadProfile();
+    ReadDevice();
     RefreshPage();
     StartLightThread();
 }
 
 int MousePadModel::ReadDevice() {
     const int info = ReadPadInfo();
-    LoadProfile();
+    // The record first: the profile sets the light bytes, and the pad's own bytes (the
+    // direction, 9-20) go back as read instead of as zeros.
     const int record = ReadDeviceState();
+    LoadProfile();
     return info == 1 && record == 1 ? 1 : 0;
 }
 

@@ -22,9 +22,10 @@ class MousePadModel : public DeviceModel {
     ~MousePadModel() override;
 
     // ---- Connection ----
-    // The information block, LoadProfile, RefreshPage, then the light thread.
+    // ReadDevice, RefreshPage, then the light thread.
     void OnConnected() override;
-    // The information block, LoadProfile and ReadDeviceState (which changes no profile).
+    // The information block, the pad's record (ReadDeviceState) and the profile, whose light
+    // settings then replace the record's. 1 when the pad was read.
     int ReadDevice() override;
     // CMD_BEGIN, the information block, CMD_END. 1 when read.
     int ReadPadInfo();

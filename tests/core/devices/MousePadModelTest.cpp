@@ -50,7 +50,10 @@ TEST_F(Pad, RecordIsWrittenAtStride64WhileTheLightThreadKeepsItsModeIndex) {
     params[9] = 0x11;
     params[20] = 0x22;
     ASSERT_TRUE(sim->SetArea(SimArea::Params, params));
-    ASSERT_EQ(pad->ReadDeviceState(), 1);
+    ASSERT_EQ(pad->ReadDevice(), 1);
+    EXPECT_EQ(pad->DeviceLight().Green, pad->GetLightInfo().Green) << "the profile's light";
+    ASSERT_EQ(pad->DownloadSettings(0), 1);
+    EXPECT_EQ(Bytes(SimArea::Params, 9, 1)[0], 0x11);
 
     UseLight(7, 1);  // pairs
     ASSERT_EQ(pad->DownloadSettings(0), 1);
