@@ -2,80 +2,16 @@
 // from the --sim-state files) and the user's files, and how refusals are reported.
 
 #include "core/keys/KeyTables.h"
-#include "sim/SimTables.h"
 #include "tools/TavroctlTestSupport.h"
 
 using namespace tavro::test;
-
-namespace {
-
-// A user: a data folder and a folder for the virtual devices' memory.
-class User : public ::testing::Test {
-  protected:
-    Result Run(std::vector<std::string> args, const char* simulate = "keyboard") {
-        args.insert(args.begin(), {"--sim-state", state.Path()});
-        return RunTavroctl(args, simulate, home.Path().c_str());
-    }
-    // A memory area of the virtual keyboard as the state file holds it.
-    std::vector<uint8_t> Area(const std::string& name, const std::string& kind = "keyboard") {
-        std::string text;
-        EXPECT_TRUE(tavro::ReadFileBytes(state.Path() + kind + ".json", text));
-        const std::string hex = ParseJson(text)["areas"][name].asString();
-        std::vector<uint8_t> bytes;
-        for (size_t i = 0; i + 1 < hex.size(); i += 2)
-            bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
-        return bytes;
-    }
-    void SetArea(const std::string& name, const std::vector<uint8_t>& bytes) {
-        std::string text;
-        ASSERT_TRUE(tavro::ReadFileBytes(state.Path() + "keyboard.json", text));
-        Json::Value doc = ParseJson(text);
-        std::string hex;
-        char two[3];
-        for (uint8_t b : bytes) {
-            std::snprintf(two, sizeof two, "%02x", b);
-            hex += two;
-        }
-        doc["areas"][name] = hex;
-        ASSERT_TRUE(tavro::WriteFileAtomic(state.Path() + "keyboard.json", doc.toStyledString()));
-    }
-    std::string KeyboardFolder() { return home.Path() + "TAVRO QLX40 Driver/keyboard/"; }
-    // A macro file of `events` presses and releases of key `button`.
-    std::string MacroFile(const std::string& name, int events, int button) {
-        Json::Value doc;
-        for (int e = 0; e < events; ++e) {
-            Json::Value ev;
-            ev["Action"] = e % 2 ? "up" : "down";
-            ev["Type"] = 10;
-            ev["Button"] = button;
-            ev["Delay"] = "15";
-            doc["Events"].append(ev);
-        }
-        const std::string path = files.Path() + name + ".mac";
-        EXPECT_TRUE(tavro::WriteFileAtomic(path, doc.toStyledString()));
-        return path;
-    }
-    static size_t SlotOf(int position) {
-        for (size_t s = 0; s < tavro::kSimKeyboardSlotKeys.size(); ++s)
-            if (tavro::kSimKeyboardSlotKeys[s] == position) return s;
-        return 0;
-    }
-    std::vector<uint8_t> Key(const std::vector<uint8_t>& table, int position) {
-        const size_t s = 3 * SlotOf(position);
-        return {table[s], table[s + 1], table[s + 2]};
-    }
-
-    TempDir home, state, files;
-};
-
-}  // namespace
 
 TEST_F(User, DevicesShowRouteLinkAndBattery) {
     const Result r = Run({"devices"}, "keyboard:both,mouse:receiver");
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.out.find("KIND      ROUTE     LINKED  BATTERY\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("keyboard  cable     yes     85% on battery\n"), std::string::npos);
-    EXPECT_NE(r.out.find("mouse     receiver  yes     -\n"), std::string::npos);
+    EXPECT_NE(r.out.find("mouse     receiver  yes     85% on battery\n"), std::string::npos);
 
     const Result json = Run({"--json", "devices"}, "keyboard:receiver");
     ASSERT_EQ(json.code, 0) << json.err;
@@ -198,7 +134,28 @@ TEST_F(User, RefusalsGiveAReasonAndAnExitCode) {
         {{"download"}, nullptr, 3, "no keyboard is connected"},
         {{"info"}, "mouse", 3, "no keyboard is connected"},
         {{"--device", "headset", "info"}, "keyboard", 3, "no headset is connected"},
-        {{"--device", "mouse", "download"}, "mouse", 2, "download works on the keyboard only"},
+        {{"--device", "headset", "download"},
+         "headset",
+         2,
+         "download works on the keyboard, the mouse and the pad only"},
+        {{"--device", "pad", "key", "set", "0", "A"},
+         "pad",
+         2,
+         "key works on the keyboard and the mouse only"},
+        {{"--device", "mouse", "key", "set", "11", "A"},
+         "mouse",
+         2,
+         "a key position is a number from 0 to 10"},
+        {{"--device", "keyboard", "dpi", "list"}, "keyboard", 2, "dpi works on the mouse only"},
+        {{"dpi", "set", "5", "800"}, "mouse", 2, "a DPI stage is a number from 0 to 4"},
+        {{"dpi", "set", "1", "800"}, "keyboard", 3, "the DPI scale comes from the mouse"},
+        {{"dpi", "enable", "1", "off"}, "mouse", 1, "it is the active stage"},
+        {{"dpi", "enable", "1", "maybe"}, "mouse", 2, "dpi enable takes on or off"},
+        {{"polling-rate", "5"}, "mouse", 2, "a polling rate is an option from 0 to 4"},
+        {{"fire-keys", "set", "0", "30", "1", "1", "1"}, "mouse", 2, "a bullet is a number"},
+        {{"fire-keys", "set", "0", "0", "300", "1", "1"}, "mouse", 2, "X and Y are moves"},
+        {{"fire-keys", "import", "0", "/nonexistent.shoot"}, "mouse", 1, "not a fire-key file"},
+        {{"fire-keys", "download"}, "keyboard", 3, "no mouse is connected"},
         {{"--device", "toaster", "info"}, "keyboard", 2, "--device needs a kind"},
         {{"key", "set", "22"}, "keyboard", 2, "usage: key set POSITION CODE"},
         {{"key", "set", "170", "A"}, "keyboard", 2, "a key position is a number from 0 to 169"},

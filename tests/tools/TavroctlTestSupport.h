@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/platform/Files.h"
+#include "sim/SimTables.h"
 #include "test_support/TempDir.h"
 
 namespace tavro::test {
@@ -70,5 +71,64 @@ inline Json::Value ParseJson(const std::string& text) {
     EXPECT_TRUE(Json::parseFromStream(reader, in, &root, &error)) << error << "\n" << text;
     return root;
 }
+
+// A user: a data folder and a folder for the virtual devices' memory.
+class User : public ::testing::Test {
+  protected:
+    Result Run(std::vector<std::string> args, const char* simulate = "keyboard") {
+        args.insert(args.begin(), {"--sim-state", state.Path()});
+        return RunTavroctl(args, simulate, home.Path().c_str());
+    }
+    // A memory area of the virtual keyboard as the state file holds it.
+    std::vector<uint8_t> Area(const std::string& name, const std::string& kind = "keyboard") {
+        std::string text;
+        EXPECT_TRUE(tavro::ReadFileBytes(state.Path() + kind + ".json", text));
+        const std::string hex = ParseJson(text)["areas"][name].asString();
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i + 1 < hex.size(); i += 2)
+            bytes.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+        return bytes;
+    }
+    void SetArea(const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::string text;
+        ASSERT_TRUE(tavro::ReadFileBytes(state.Path() + "keyboard.json", text));
+        Json::Value doc = ParseJson(text);
+        std::string hex;
+        char two[3];
+        for (uint8_t b : bytes) {
+            std::snprintf(two, sizeof two, "%02x", b);
+            hex += two;
+        }
+        doc["areas"][name] = hex;
+        ASSERT_TRUE(tavro::WriteFileAtomic(state.Path() + "keyboard.json", doc.toStyledString()));
+    }
+    std::string KeyboardFolder() { return home.Path() + "TAVRO QLX40 Driver/keyboard/"; }
+    // A macro file of `events` presses and releases of key `button`.
+    std::string MacroFile(const std::string& name, int events, int button) {
+        Json::Value doc;
+        for (int e = 0; e < events; ++e) {
+            Json::Value ev;
+            ev["Action"] = e % 2 ? "up" : "down";
+            ev["Type"] = 10;
+            ev["Button"] = button;
+            ev["Delay"] = "15";
+            doc["Events"].append(ev);
+        }
+        const std::string path = files.Path() + name + ".mac";
+        EXPECT_TRUE(tavro::WriteFileAtomic(path, doc.toStyledString()));
+        return path;
+    }
+    static size_t SlotOf(int position) {
+        for (size_t s = 0; s < tavro::kSimKeyboardSlotKeys.size(); ++s)
+            if (tavro::kSimKeyboardSlotKeys[s] == position) return s;
+        return 0;
+    }
+    std::vector<uint8_t> Key(const std::vector<uint8_t>& table, int position) {
+        const size_t s = 3 * SlotOf(position);
+        return {table[s], table[s + 1], table[s + 2]};
+    }
+
+    TempDir home, state, files;
+};
 
 }  // namespace tavro::test

@@ -14,6 +14,11 @@ namespace tavro {
 namespace {
 constexpr int kEventRetryMs = 100;       // after a failed read: the device is going away
 constexpr int kEventThreadStopMs = 500;  // bound of an event thread's join
+
+// Which way an event thread ended, as the program always reported it.
+void LogThreadEnd(bool endedInTime) {
+    DebugLog(endedInTime ? "线程退出：：对象处于激发状态" : "线程退出：：对象处于非激发状态，超时");
+}
 }  // namespace
 
 const char* ChargeStateName(int state) {
@@ -98,6 +103,19 @@ void DeviceModel::NotifyEvent(uint16_t code) {
         l->OnDeviceEvent(*this, code);
 }
 
+void DeviceModel::SetProfileIndex(int index) {
+    profileIndex_ = index;
+    profile_->SetDeviceIndex(0);
+}
+
+std::string DeviceModel::GetProfilePath() const {
+    return profile_->GetDocumentPath();
+}
+
+void DeviceModel::SaveProfile() {
+    profile_->Save();
+}
+
 void DeviceModel::SetKeyCount(int count) {
     keyCount_ = std::max(count, 0);
 }
@@ -167,8 +185,63 @@ int DeviceModel::UseSelectedProfile() {
     return LoadProfile();
 }
 
+void DeviceModel::SetLightInfo(const LightRecord& record) {
+    light_.SetLightInfo(record);
+    profile_->SetLightInfo(record);
+}
+
 void DeviceModel::SetAudioLightInfo(const AudioLightRecord& record) {
     light_.SetAudioLightInfo(record);
+    profile_->SetAudioLightInfo(record);
+}
+
+bool ParseProfileEvent(uint16_t code, int& profile, int& value) {
+    const int kind = code >> 8;
+    if (kind != 0x10 && kind != 0x11) return false;
+    profile = code & 0x0F;
+    value = kind == 0x11 ? (code >> 4) & 0x0F : -1;
+    return true;
+}
+
+void CopySharedLight(const LightRecord& from, DeviceLight& to) {
+    to.mode = from.SelectItem;
+    to.brightness = from.Light;
+    to.speed = from.Speed;
+    to.multiColor = from.MultiColor;
+    to.red = from.Red;
+    to.green = from.Green;
+    to.blue = from.Blue;
+}
+
+void CopySharedLight(const DeviceLight& from, LightRecord& to) {
+    to.SelectItem = from.mode;
+    to.Light = from.brightness;
+    to.Speed = from.speed;
+    to.MultiColor = from.multiColor;
+    to.Red = from.red;
+    to.Green = from.green;
+    to.Blue = from.blue;
+}
+
+LightRecord DeviceModel::DeviceLight() const {
+    const tavro::DeviceLight d = light_.GetDeviceLight();
+    LightRecord r;
+    CopySharedLight(d, r);
+    r.Fx = d.direction;
+    return r;
+}
+
+std::vector<LightColor> DeviceModel::LightColors() const {
+    std::lock_guard lock(light_.lightLock);
+    return light_.lightColors;
+}
+
+void DeviceModel::ApplySyncRecord(const LightRecord& record) {
+    SetLightInfo(record);
+    SaveProfile();
+    ApplyProfile();
+    DownloadCurrentSettings();
+    NotifyRefresh();
 }
 
 int DeviceModel::SetLightControl(int flag) {
@@ -230,6 +303,17 @@ int DeviceModel::DownloadSettings(int, int, int, int, int) {
     return 0;
 }
 
+DeviceModel::DownloadResult DeviceModel::DownloadProfile() {
+    DownloadResult r;
+    r.settings = DownloadCurrentSettings();
+    r.usedMacros = GetUsedMacros();
+    r.macros = DownloadMacros(r.usedMacros);
+    if (r.macros > 0) return r;
+    r.keyTable = DownloadCurrentKeyTable(0);
+    r.keyTableSent = r.keyTable == 1;
+    return r;
+}
+
 std::optional<DeviceStatus> DeviceModel::LastStatus() const {
     std::lock_guard lock(stateMutex_);
     return lastStatus_;
@@ -251,6 +335,22 @@ int DeviceModel::ReadDeviceInfo() {
     std::lock_guard lock(stateMutex_);
     deviceInfo_ = info;
     return 1;
+}
+
+void DeviceModel::ReadStatusBlock() {
+    constexpr size_t kStatusBytes = 6;
+    DeviceChannel& ch = commandChannel;
+    if (!ch.open.load() || IsStatusPaused() || !CMD_LINK_QUERY(ch)) return;
+    DeviceStatus status;
+    if (CMD_READ_STATUS(ch, status.bytes.data(), kStatusBytes, 0) != RESULT_OK) return;
+    status.bytes[3] = ch.receiverMode.load() ? 1 : 0;
+    SetLastStatus(status);
+    NotifyStatus(status);
+}
+
+int DeviceModel::QueryReceiverLink() {
+    DeviceChannel& ch = commandChannel;
+    return ch.open.load() && ch.receiverMode.load() && CMD_LINK_QUERY(ch) ? 1 : 0;
 }
 
 void DeviceModel::SetDocumentPaths() {

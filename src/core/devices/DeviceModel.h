@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "core/devices/DeviceLight.h"
 #include "core/devices/DeviceListener.h"
 #include "core/discovery/Catalogue.h"
 #include "core/hid/DeviceChannel.h"
+#include "core/lighting/BandLevels.h"
+#include "core/lighting/LightState.h"
+#include "core/lighting/SyncEngine.h"
 #include "core/platform/WorkerThread.h"
 #include "core/profiles/ProfileList.h"
 #include "core/profiles/Profiledata.h"
@@ -33,13 +35,14 @@ struct DeviceNameLists {
 // One supported peripheral without its page: its channels, its profile document and profile
 // list, its light state, its data folders and its catalogue entry. The device kinds derive from
 // it; the operations have the base behaviour that a kind keeps unless it has its own (mostly
-// doing nothing and returning 0).
+// doing nothing and returning 0). Every device can take part in the cross-device light
+// synchronisation (SyncDevice) and be given the music band levels (AudioLevelSink).
 //
 // Threads: every operation is meant for the one thread that owns the device (the GUI's UI
 // thread, or the thread that runs a tool), except where noted. The model's own workers (the
 // event threads, the light thread) report through the listeners. Results: 1 done, 0 nothing
 // done or a precondition failed.
-class DeviceModel {
+class DeviceModel : public SyncDevice, public AudioLevelSink {
   public:
     // A model with its profile document (a plain CBasicProfiledata when none is given). The
     // channels use `backend`, or the process-wide backend when it is null.
@@ -77,7 +80,9 @@ class DeviceModel {
     InterfaceSlot GetCatalogueEntry() const;
     int GetDeviceKind() const { return deviceKind_.load(); }
     int GetSubKind() const { return deviceSubKind_.load(); }
-    virtual void SetProfileIndex(int index) { profileIndex_ = index; }
+    // The index of the device's lists in the default documents; the profile documents always
+    // use entry "Device"[0].
+    virtual void SetProfileIndex(int index);
     int GetProfileIndex() const { return profileIndex_; }
 
     // ---- Folders ----
@@ -98,11 +103,18 @@ class DeviceModel {
     CBasicProfiledata& ProfileDocument() { return *profile_; }
 
     // ---- Light ----
-    DeviceLightState& Light() { return light_; }
-    const DeviceLightState& Light() const { return light_; }
+    // The light state the device's light thread and the light effects work on.
+    LightState& Light() { return light_; }
+    const LightState& Light() const { return light_; }
+    // A copy of the preview colours, one per light (what the page paints). Any thread.
+    std::vector<LightColor> LightColors() const;
+    // What the device runs as far as the program knows (its light thread follows the mode and
+    // the speed), in the fields of a light record.
+    LightRecord DeviceLight() const;
     virtual void SetLightColor(int index, uint32_t packed) { light_.SetLightColor(index, packed); }
     virtual uint32_t GetLightColor(int index) const { return light_.GetLightColor(index); }
-    virtual void SetLightInfo(const LightRecord& record) { light_.SetLightInfo(record); }
+    // The light settings of the device and of its profile document (saved by SaveProfile).
+    virtual void SetLightInfo(const LightRecord& record);
     LightRecord GetLightInfo() const { return light_.GetLightInfo(); }
     virtual void SetAudioLightInfo(const AudioLightRecord& record);
     AudioLightRecord GetAudioLightInfo() const { return light_.GetAudioLightInfo(); }
@@ -133,6 +145,18 @@ class DeviceModel {
     // Brings the model's page state up to date and tells the listeners to redraw.
     virtual void RefreshPage();
     virtual void OnMacroListChanged() {}
+    // Key assignments of the kinds with keys (keyboard, mouse): a key position's code into the
+    // key list and the profile (saved), back to its default, and a copy of the key list.
+    virtual int SetKeyCode(int position, uint32_t code) {
+        (void)position;
+        (void)code;
+        return 0;
+    }
+    virtual int RestoreKeyDefault(int position) {
+        (void)position;
+        return 0;
+    }
+    virtual std::vector<KeyListEntry> GetKeyListCopy() const { return {}; }
     virtual void RestoreDefaults() {}
     virtual std::vector<int> GetUsedMacros() { return {}; }
     virtual int DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> keys);
@@ -141,11 +165,41 @@ class DeviceModel {
     virtual int DownloadCurrentFnKeyTable(int tableIndex);
     virtual int DownloadMacros(std::vector<int> macros);
     virtual int DownloadSettings(int profileIndex, int byte0, int a, int b, int c);
-    virtual void SetProfilePaths() {}
-    virtual std::string GetProfilePath() const { return {}; }
-    virtual void SaveProfile() {}
+    // The profile document's paths (SetDocumentPaths), its path and its saving.
+    virtual void SetProfilePaths() { SetDocumentPaths(); }
+    virtual std::string GetProfilePath() const;
+    virtual void SaveProfile();
     // The model's part of the 50 ms paint: stream the live colours where the mode wants it.
     virtual void PaintLights() {}
+    // The settings download of the current profile as the desktop program makes it (profile 0,
+    // with whatever else the kind's record needs).
+    virtual int DownloadCurrentSettings() { return DownloadSettings(0, 0, 1, 0, 0); }
+
+    // The download of the current profile in the desktop program's order: the settings, the
+    // used macros, the macro block and the key table. A macro block that does not fit stops
+    // before the key table, so that no key refers to a macro the device does not hold.
+    struct DownloadResult {
+        int settings = 0;
+        std::vector<int> usedMacros;
+        int macros = 0;  // as DownloadMacros
+        int keyTable = 0;
+        bool keyTableSent = false;
+    };
+    DownloadResult DownloadProfile();
+
+    // ---- Cross-device light synchronisation (SyncDevice) ----
+    int SyncKind() const override { return CableKind(uint16_t(GetDeviceKind())); }
+    bool SyncConnected() const override { return commandChannel.open.load(); }
+    LightState& SyncLightState() override { return light_; }
+    // A same-mode press reached the device: the record becomes its light settings and its
+    // profile's, is applied and downloaded, and the listeners redraw.
+    void ApplySyncRecord(const LightRecord& record) override;
+
+    // ---- Music band levels (AudioLevelSink); only the keyboard draws them ----
+    void FeedAudioLevels(const int32_t* levels, size_t count) override {
+        (void)levels;
+        (void)count;
+    }
 
     // ---- Event interfaces (kind: the slot's kind code; receiver kinds use the receiver one) ----
     // Opens the interface and starts its event thread (closing an open one first).
@@ -185,6 +239,11 @@ class DeviceModel {
     void EnsureProfiles();
     // CMD_READ_INFO into the information block; it is kept as it was when the read fails.
     int ReadDeviceInfo();
+    // The status poll of the devices with a status block: while the device is reachable and
+    // the poll not paused, the status block (byte 3: on the receiver) goes to the listeners.
+    void ReadStatusBlock();
+    // 1 when the channel is open, on the receiver route and the device answers the link query.
+    int QueryReceiverLink();
     // The profile document's paths from the names: the default document, profileName in the
     // user data folder and the custom light list.
     void SetDocumentPaths();
@@ -192,7 +251,7 @@ class DeviceModel {
     // cannot be a file name.
     std::string ProfileDocumentPath(const std::string& name) const;
 
-    DeviceLightState light_;
+    LightState light_{0};
     DeviceNameLists names_;
 
   private:
@@ -226,6 +285,15 @@ class DeviceModel {
 
     std::unique_ptr<EventRoute> eventRoutes_[2];
 };
+
+// A profile change made on a device: 0x10nn names the profile in the low nibble, 0x11nn also a
+// record value in the next nibble (`value` -1 without one). False for any other code.
+bool ParseProfileEvent(uint16_t code, int& profile, int& value);
+
+// What the light a device runs and a light record share: mode, brightness, speed, multicolour
+// and colour. The direction is each one's own.
+void CopySharedLight(const LightRecord& from, DeviceLight& to);
+void CopySharedLight(const DeviceLight& from, LightRecord& to);
 
 // Rows of the catalogue's DeviceKinds and DevicePages tables (the model index).
 inline constexpr int kMouseModelIndex = 0;

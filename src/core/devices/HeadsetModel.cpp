@@ -1,5 +1,7 @@
 #include "core/devices/HeadsetModel.h"
 
+#include "core/platform/Time.h"
+
 namespace tavro {
 
 HeadsetModel::HeadsetModel(std::shared_ptr<HidBackend> backend)
@@ -14,18 +16,6 @@ HeadsetModel::~HeadsetModel() {
     StopEventThreads();
 }
 
-void HeadsetModel::SetProfilePaths() {
-    SetDocumentPaths();
-}
-
-std::string HeadsetModel::GetProfilePath() const {
-    return profile_->GetDocumentPath();
-}
-
-void HeadsetModel::SaveProfile() {
-    profile_->Save();
-}
-
 int HeadsetModel::LoadProfile() {
     EnsureProfiles();
     SetProfilePaths();
@@ -37,7 +27,7 @@ int HeadsetModel::LoadProfile() {
 int HeadsetModel::ApplyProfile() {
     light_.SetLightInfo(profile_->GetLightInfo());
     light_.SetAudioLightInfo(profile_->GetAudioLightInfo());
-    light_.SetLightList(profile_->GetLightList());
+    light_.SetLightList(profile_->GetLightList(), TickCount());
     light_.SetLightProgram(profile_->GetCustomEffect());
     return 1;
 }

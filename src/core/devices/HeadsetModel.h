@@ -13,9 +13,6 @@ class HeadsetModel : public DeviceModel {
     explicit HeadsetModel(std::shared_ptr<HidBackend> backend = nullptr);
     ~HeadsetModel() override;
 
-    void SetProfilePaths() override;
-    std::string GetProfilePath() const override;
-    void SaveProfile() override;
     int LoadProfile() override;
     int ApplyProfile() override;
     void OnConnected() override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/devices/KeyAssignments.h"
 #include "core/keys/AssignmentCode.h"
 
 namespace tavro {
@@ -14,16 +15,6 @@ constexpr int kFixedKeys[4] = {109, 110, 111, 112};
 constexpr uint8_t kFixedSlots[4] = {95, 98, 96, 97};
 constexpr int kEscPosition = 0;
 constexpr uint8_t kEscLight = 17;
-
-// Position of a macro in `used`, appended when it is not there yet.
-uint8_t UsedPosition(std::vector<int>& used, int macro) {
-    auto it = std::find(used.begin(), used.end(), macro);
-    if (it == used.end()) {
-        used.push_back(macro);
-        it = used.end() - 1;
-    }
-    return static_cast<uint8_t>(it - used.begin());
-}
 
 void PutEntry(KeyTable& table, uint8_t slot, const KeyListEntry& e) {
     table[3 * size_t(slot)] = e.Type;
@@ -59,31 +50,15 @@ KeyMaps BuildKeyMaps(const KeyTable& keyTable, const uint8_t* lightMap) {
 
 std::vector<int> UsedMacros(const KeyMaps& maps, const std::vector<KeyListEntry>& keys,
                             size_t macroCount) {
-    std::vector<int> used;
-    for (int k = 0; k < kKeyboardDownloadKeys && size_t(k) < keys.size(); ++k) {
-        if (maps.slot[size_t(k)] == kNoSlot) continue;
-        const KeyListEntry& e = keys[size_t(k)];
-        if (IsMacroCode(e.Type) && e.High < macroCount) UsedPosition(used, e.High);
-    }
-    return used;
+    return UsedMacroList(std::span(maps.slot).first(kKeyboardDownloadKeys), kNoSlot, keys,
+                         macroCount);
 }
 
 KeyTable BuildKeyTable(const KeyTable& deviceTable, const KeyMaps& maps,
                        std::vector<KeyListEntry> keys, size_t macroCount) {
     KeyTable table = deviceTable;
-    std::vector<int> used;
-    for (int k = 0; k < kKeyboardDownloadKeys && size_t(k) < keys.size(); ++k) {
-        const uint8_t s = maps.slot[size_t(k)];
-        if (s == kNoSlot || s >= kKeyboardSlots) continue;
-        KeyListEntry& e = keys[size_t(k)];
-        if (IsMacroCode(e.Type)) {
-            if (e.High < macroCount)
-                e.High = UsedPosition(used, e.High);
-            else
-                e.RestoreDefault();  // no key may refer to a macro the keyboard does not get
-        }
-        PutEntry(table, s, e);
-    }
+    FillKeyTable(table, std::span(maps.slot).first(kKeyboardDownloadKeys), kNoSlot, kKeyboardSlots,
+                 std::move(keys), macroCount);
     return table;
 }
 
@@ -183,18 +158,34 @@ KeyboardRecord EncodeKeyboardRecord(const KeyboardRecord& kept, uint8_t byte0,
     return r;
 }
 
-LightFrame BuildLightFrame(const std::vector<CustomColor>& colors, const KeyMaps& maps) {
+LightFrame BuildLightFrame(std::span<const LightColor> colors, const KeyMaps& maps) {
     LightFrame frame{};
     for (size_t i = 0; i < colors.size() && i < size_t(kKeyboardKeyCount); ++i) {
         const uint8_t p = maps.led[i];
         // The light map comes from the keyboard: a position past the frame is not written.
         if (p == kNoSlot || p >= kKeyboardSlots) continue;
-        const CustomColor& c = colors[i];
-        frame[3 * size_t(p)] = uint8_t(c.Red * c.Alpha >> 8);
-        frame[3 * size_t(p) + 1] = uint8_t(c.Green * c.Alpha >> 8);
-        frame[3 * size_t(p) + 2] = uint8_t(c.Blue * c.Alpha >> 8);
+        const LightColor& c = colors[i];
+        frame[3 * size_t(p)] = uint8_t(c.r * c.a >> 8);
+        frame[3 * size_t(p) + 1] = uint8_t(c.g * c.a >> 8);
+        frame[3 * size_t(p) + 2] = uint8_t(c.b * c.a >> 8);
     }
     return frame;
+}
+
+std::vector<LightColor> ToLightColors(const std::vector<CustomColor>& colors) {
+    std::vector<LightColor> out;
+    out.reserve(colors.size());
+    for (const CustomColor& c : colors)
+        out.push_back({c.Red, c.Green, c.Blue, c.Alpha});
+    return out;
+}
+
+std::vector<CustomColor> ToCustomColors(std::span<const LightColor> colors) {
+    std::vector<CustomColor> out;
+    out.reserve(colors.size());
+    for (const LightColor& c : colors)
+        out.push_back({c.r, c.g, c.b, c.a});
+    return out;
 }
 
 void SetSwatchNibble(SwatchTable& table, int position, uint8_t value) {

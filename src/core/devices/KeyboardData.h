@@ -3,11 +3,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/keys/KeyTables.h"
 #include "core/lighting/LightRecord.h"
+#include "core/lighting/LightState.h"
 #include "core/profiles/ProfileRecords.h"
 
 // The keyboard's data blocks and the mappings between its key positions, the slots of its own
@@ -27,6 +29,7 @@ inline constexpr int kPcDrivenModeMusic = 29;      // modes whose colours the PC
 inline constexpr int kPcDrivenModeScreen = 30;
 inline constexpr uint8_t kPcDrivenModeCode = 0xFE;  // what the keyboard is told for them
 inline constexpr int kPerKeyColourMode = 19;
+inline constexpr int kRainMode = 24;
 
 using KeyTable = std::array<uint8_t, kKeyTableBytes>;
 using KeyboardRecord = std::array<uint8_t, kKeyboardRecordSize>;
@@ -106,7 +109,11 @@ KeyboardRecord EncodeKeyboardRecord(const KeyboardRecord& kept, uint8_t byte0,
 
 // The light frame: every key with a light position gets its colour scaled by its alpha
 // (value x alpha / 256); positions no key maps to are dark.
-LightFrame BuildLightFrame(const std::vector<CustomColor>& colors, const KeyMaps& maps);
+LightFrame BuildLightFrame(std::span<const LightColor> colors, const KeyMaps& maps);
+
+// Per-key colours as the profile keeps them and as the light state shows them.
+std::vector<LightColor> ToLightColors(const std::vector<CustomColor>& colors);
+std::vector<CustomColor> ToCustomColors(std::span<const LightColor> colors);
 
 // The swatch table holds one 4-bit swatch number per light position: the low nibble of byte
 // p / 2 for even p, the high nibble for odd p. Positions outside the table are ignored.

@@ -1,6 +1,7 @@
 // The keyboard's event codes and its status.
 
 #include "core/devices/KeyboardModel.h"
+#include "core/lighting/KeyboardEffects.h"
 #include "core/platform/Diagnostics.h"
 
 namespace tavro {
@@ -12,9 +13,6 @@ constexpr uint16_t kEventKeepAlive = 1028;
 constexpr uint16_t kEventKeyDown = 1280;  // + key-table slot
 constexpr uint16_t kEventKeyUp = 1536;    // + key-table slot
 constexpr uint16_t kEventKeyEnd = 1792;
-constexpr uint8_t kEventProfile = 0x10;       // high byte: profile in the low nibble
-constexpr uint8_t kEventProfileValue = 0x11;  // ... and record byte 17 in the next nibble
-constexpr size_t kStatusBytes = 6;
 }  // namespace
 
 void KeyboardModel::HandleEventCode(uint16_t code, int) {
@@ -34,35 +32,23 @@ void KeyboardModel::HandleEventCode(uint16_t code, int) {
 }
 
 void KeyboardModel::OnDeviceEvent(uint16_t code) {
-    if (!commandChannel.open.load()) return;
-    const uint8_t kind = uint8_t(code >> 8);
-    if (kind != kEventProfile && kind != kEventProfileValue) return;
-    const int profile = code & 0x0F;
+    int profile = 0, value = 0;
+    if (!commandChannel.open.load() || !ParseProfileEvent(code, profile, value)) return;
     {
         std::lock_guard lock(recordMutex_);
         activeProfile_ = uint8_t(profile);
-        if (kind == kEventProfileValue) deviceRecord_[17] = uint8_t((code >> 4) & 0x0F);
+        if (value >= 0) deviceRecord_[17] = uint8_t(value);
     }
     // The page refreshes on its own thread (the listener calls RefreshPage there).
     NotifyActiveProfile(profile);
 }
 
 void KeyboardModel::OnKeyEvent(int keyCode, int action) {
-    if (action != 1 && action != 2) return;
-    const int position = PositionOfSlot(keyCode);
-    if (position < 0) return;  // a slot no key position uses
-    std::lock_guard lock(routineMutex_);
-    lightRoutine_->KeyEvent(position, action);
+    tavro::OnKeyEvent(light_, keyCode, action);
 }
 
 void KeyboardModel::PollStatus() {
-    DeviceChannel& ch = commandChannel;
-    if (!ch.open.load() || IsStatusPaused() || !CMD_LINK_QUERY(ch)) return;
-    DeviceStatus status;
-    if (CMD_READ_STATUS(ch, status.bytes.data(), kStatusBytes, 0) != RESULT_OK) return;
-    status.bytes[3] = ch.receiverMode.load() ? 1 : 0;
-    SetLastStatus(status);
-    NotifyStatus(status);
+    ReadStatusBlock();
 }
 
 }  // namespace tavro

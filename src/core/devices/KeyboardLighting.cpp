@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "core/devices/KeyboardModel.h"
+#include "core/lighting/MusicEffects.h"
 
 namespace tavro {
 
@@ -13,31 +14,25 @@ constexpr int kCustomKeyLights = 126;  // lights the custom colour buttons fill
 
 std::atomic<int> lastSwatchNumber{0};
 
-bool IsBlack(const CustomColor& c) {
-    return c.Red == 0 && c.Green == 0 && c.Blue == 0;
+bool IsBlack(const LightColor& c) {
+    return c.r == 0 && c.g == 0 && c.b == 0;
 }
 }  // namespace
 
 void KeyboardModel::StartLightThread() {
-    std::lock_guard lock(routineMutex_);
-    lightThread_.Start(*lightRoutine_);
+    lightThread_.Start();
 }
 
 void KeyboardModel::StopLightThread() {
     lightThread_.Stop();
 }
 
-void KeyboardModel::SetLightRoutine(std::unique_ptr<LightStepRoutine> routine) {
-    if (!routine) routine = std::make_unique<HoldColoursRoutine>();
-    const bool running = lightThread_.Running();
-    lightThread_.Stop();
-    std::lock_guard lock(routineMutex_);
-    lightRoutine_ = std::move(routine);
-    if (running) lightThread_.Start(*lightRoutine_);
+void KeyboardModel::FeedAudioLevels(const int32_t* levels, size_t count) {
+    tavro::FeedAudioLevels(light_, levels, count);
 }
 
 LightFrame KeyboardModel::CurrentLightFrame() const {
-    return BuildLightFrame(light_.Colors(), Maps());
+    return BuildLightFrame(LightColors(), Maps());
 }
 
 void KeyboardModel::PaintLights() {
@@ -60,8 +55,8 @@ void KeyboardModel::SetLastSwatchNumber(int number) {
     lastSwatchNumber = number;
 }
 
-int KeyboardModel::FindSwatch(const CustomColor& c) const {
-    return findSwatch_ ? findSwatch_(c.Red, c.Green, c.Blue) : 0;
+int KeyboardModel::FindSwatch(const LightColor& c) const {
+    return findSwatch_ ? findSwatch_(c.r, c.g, c.b) : 0;
 }
 
 void KeyboardModel::SelectCustomGroup(int group) {
@@ -74,17 +69,18 @@ void KeyboardModel::SelectCustomGroup(int group) {
 }
 
 void KeyboardModel::LoadCustomGroupColors() {
-    light_.SetColors(profile_->GetCustomColors(profile_->GetCustomGroup(), GetLightCount()));
+    light_.SetColors(
+        ToLightColors(profile_->GetCustomColors(profile_->GetCustomGroup(), GetLightCount())));
     FillSwatchTable();
 }
 
 void KeyboardModel::FillCustomColors(bool on, int selectedGroup) {
     const LightRecord info = light_.GetLightInfo();
-    std::vector<CustomColor> colors = light_.Colors();
+    std::vector<LightColor> colors = LightColors();
     for (size_t i = 0; i < colors.size() && i < size_t(kCustomKeyLights); ++i) {
-        colors[i].Red = on ? info.Red : 0;
-        colors[i].Green = on ? info.Green : 0;
-        colors[i].Blue = on ? info.Blue : 0;
+        colors[i].r = on ? info.Red : 0;
+        colors[i].g = on ? info.Green : 0;
+        colors[i].b = on ? info.Blue : 0;
     }
     light_.SetColors(colors);
     if (!on)
@@ -93,7 +89,7 @@ void KeyboardModel::FillCustomColors(bool on, int selectedGroup) {
         SetLastSwatchNumber(FindSwatch({info.Red, info.Green, info.Blue, 0}) + 1);
     FillSwatchTable();
     if (selectedGroup != -1) {
-        profile_->SetCustomColors(colors, selectedGroup);
+        profile_->SetCustomColors(ToCustomColors(colors), selectedGroup);
         SaveProfile();
     }
 }
@@ -113,15 +109,15 @@ int KeyboardModel::FillSwatchTable() {
 int KeyboardModel::ClickCustomKey(int light, int selectedGroup) {
     const LightRecord info = light_.GetLightInfo();
     if (info.SelectItem != kPerKeyColourMode || light < 0 || light >= GetLightCount()) return 0;
-    std::vector<CustomColor> colors = light_.Colors();
-    CustomColor& clicked = colors[size_t(light)];
-    clicked.Red = info.Red;
-    clicked.Green = info.Green;
-    clicked.Blue = info.Blue;
+    std::vector<LightColor> colors = LightColors();
+    LightColor& clicked = colors[size_t(light)];
+    clicked.r = info.Red;
+    clicked.g = info.Green;
+    clicked.b = info.Blue;
     light_.SetColors(colors);
     SetLastSwatchNumber(FindSwatch(clicked) + 1);
     if (selectedGroup == -1) return 1;
-    profile_->SetCustomColors(colors, selectedGroup);
+    profile_->SetCustomColors(ToCustomColors(colors), selectedGroup);
     SaveProfile();
 
     const KeyMaps maps = Maps();
@@ -141,7 +137,7 @@ int KeyboardModel::ClickCustomKey(int light, int selectedGroup) {
 
 int KeyboardModel::DownloadCustomColors() {
     const LightRecord info = light_.GetLightInfo();
-    light_.SetColors(profile_->GetCustomColors(info.CustomGroup, GetLightCount()));
+    light_.SetColors(ToLightColors(profile_->GetCustomColors(info.CustomGroup, GetLightCount())));
     const LightFrame frame = CurrentLightFrame();
     return CMD_WRITE_LIGHT_TABLE(commandChannel, frame.data(), frame.size(), info.CustomGroup,
                                  kLightTableStride) == RESULT_OK

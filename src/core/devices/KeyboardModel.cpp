@@ -2,22 +2,21 @@
 
 #include "core/devices/KeyboardModel.h"
 
+#include "core/devices/KeyAssignments.h"
 #include "core/keys/AssignmentCode.h"
+#include "core/lighting/KeyboardEffects.h"
 #include "core/macros/MacroBlocks.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Diagnostics.h"
 
 namespace tavro {
 
-namespace {
-constexpr const char* kKeyboardLightThreadExit = "KB灯光线程设定退出";
-}  // namespace
-
-KeyboardModel::KeyboardModel(std::shared_ptr<HidBackend> backend)
+KeyboardModel::KeyboardModel(std::shared_ptr<HidBackend> backend, const TickSource& ticks)
     : DeviceModel(std::make_unique<CKeyboardProfiledata>(), std::move(backend)),
-      lightRoutine_(std::make_unique<HoldColoursRoutine>()),
+      ticks_(ticks),
+      lightStepper_(light_, ticks),
       lightThread_(
-          "keyboard light", light_, [this] { return commandChannel.open.load(); },
+          "keyboard light", light_, lightStepper_, [this] { return commandChannel.open.load(); },
           kKeyboardLightThreadExit) {
     profile_ = static_cast<CKeyboardProfiledata*>(&ProfileDocument());
     // A keyboard until the catalogue entry of the connected one replaces it.
@@ -66,6 +65,7 @@ int KeyboardModel::ReadDeviceTables() {
     {
         std::lock_guard lock(recordMutex_);
         maps_ = BuildKeyMaps(defaultKeyTable_, ledMap_.data());
+        light_.SetKeySlotMap(maps_.slot);  // key events reach the reactive effects by slot
     }
     tablesRead_ = true;
     return 1;
@@ -88,17 +88,16 @@ int KeyboardModel::ReadDeviceRecord() {
     record[1] = LightModeIndex(record[1], names_.defaultLightValues);
     record[16] = 0;
 
-    LightRecord running = light_.GetDeviceLight();
+    tavro::DeviceLight running;
     // 0xFE: the keyboard runs a mode whose colours the PC streams, the one selected here.
-    running.SelectItem =
-        record[1] == kPcDrivenModeCode ? light_.GetLightInfo().SelectItem : record[1];
-    running.Light = record[2];
-    running.Speed = uint8_t(4 - std::min<int>(record[3], 4));
-    running.Fx = record[4];
-    running.MultiColor = record[5];
-    running.Red = record[6];
-    running.Green = record[7];
-    running.Blue = record[8];
+    running.mode = record[1] == kPcDrivenModeCode ? light_.GetLightInfo().SelectItem : record[1];
+    running.brightness = record[2];
+    running.speed = uint8_t(4 - std::min<int>(record[3], 4));
+    running.direction = record[4];
+    running.multiColor = record[5];
+    running.red = record[6];
+    running.green = record[7];
+    running.blue = record[8];
     light_.SetDeviceLight(running);
     {
         std::lock_guard lock(recordMutex_);
@@ -117,18 +116,12 @@ int KeyboardModel::ReadDeviceState() {
     // with the zeros of a record that never came.
     if (ReadDeviceRecord() != 1) return 0;
     const KeyboardRecord record = DeviceRecord();
-    const LightRecord running = light_.GetDeviceLight();
+    const tavro::DeviceLight running = light_.GetDeviceLight();
     LightRecord info = light_.GetLightInfo();
     const uint8_t previous = info.SelectItem;
-    info.SelectItem = running.SelectItem;  // a PC-driven mode kept the selected one
-    info.Light = running.Light;
-    info.Speed = running.Speed;
-    info.MultiColor = running.MultiColor;
-    info.Red = running.Red;
-    info.Green = running.Green;
-    info.Blue = running.Blue;
+    CopySharedLight(running, info);  // a PC-driven mode kept the selected one
     info.ZZCCLedMode = DeviceZzcc();
-    info.Fx = running.Fx;
+    info.Fx = running.direction;
     info.CustomGroup = DeviceCustomGroup();
     RestartEffectIfNeeded(previous, info.SelectItem);
 
@@ -154,30 +147,10 @@ void KeyboardModel::OnSyncRequest() {
 }
 
 int KeyboardModel::IsLinked() {
-    return commandChannel.open.load() && commandChannel.receiverMode.load() &&
-                   CMD_LINK_QUERY(commandChannel)
-               ? 1
-               : 0;
+    return QueryReceiverLink();
 }
 
 // ---- Profile ------------------------------------------------------------------------------
-
-void KeyboardModel::SetProfileIndex(int index) {
-    DeviceModel::SetProfileIndex(index);
-    profile_->SetDeviceIndex(0);
-}
-
-void KeyboardModel::SetProfilePaths() {
-    SetDocumentPaths();
-}
-
-std::string KeyboardModel::GetProfilePath() const {
-    return profile_->GetDocumentPath();
-}
-
-void KeyboardModel::SaveProfile() {
-    profile_->Save();
-}
 
 int KeyboardModel::LoadProfile() {
     EnsureProfiles();
@@ -193,35 +166,35 @@ int KeyboardModel::LoadProfile() {
 void KeyboardModel::RestartEffectIfNeeded(int previousMode, int mode) {
     if (mode == previousMode && mode != kPerKeyColourMode) return;
     // The per-key colour mode starts from the colours of the profile's current group.
+    std::vector<LightColor> custom;
     if (mode == kPerKeyColourMode)
-        light_.SetColors(profile_->GetCustomColors(profile_->GetCustomGroup(), GetLightCount()));
-    std::lock_guard lock(routineMutex_);
-    lightRoutine_->RestartEffect(mode);
+        custom =
+            ToLightColors(profile_->GetCustomColors(profile_->GetCustomGroup(), GetLightCount()));
+    RestartKeyboardEffect(light_, uint8_t(mode), custom);
 }
 
 int KeyboardModel::ApplyProfile() {
-    const int previous = light_.GetDeviceLight().SelectItem;
+    const int previous = light_.GetDeviceLight().mode;
     const LightRecord info = profile_->GetLightInfo();
     light_.SetLightInfo(info);
     light_.SetAudioLightInfo(profile_->GetAudioLightInfo());
-    LightRecord running = light_.GetDeviceLight();
-    running.SelectItem = info.SelectItem;
-    running.Light = info.Light;
-    running.Speed = info.Speed;
-    running.MultiColor = info.MultiColor;
-    running.Red = info.Red;
-    running.Green = info.Green;
-    running.Blue = info.Blue;
+    tavro::DeviceLight running = light_.GetDeviceLight();
+    CopySharedLight(info, running);
     light_.SetDeviceLight(running);
     {
         std::lock_guard lock(recordMutex_);
         deviceCustomGroup_ = info.CustomGroup;
     }
     RestartEffectIfNeeded(previous, info.SelectItem);
-    light_.SetLightList(profile_->GetLightList());
+    light_.SetLightList(profile_->GetLightList(), ticks_.Now());
+    {
+        std::lock_guard lock(light_.lightLock);
+        // The rain starts every drop from the first hue.
+        if (info.SelectItem == kRainMode)
+            std::fill(std::begin(light_.lightHues), std::end(light_.lightHues), 0);
+        light_.effectPhase = 0;
+    }
     light_.SetLightProgram(profile_->GetCustomEffect());
-    std::lock_guard lock(routineMutex_);
-    lightRoutine_->ProfileApplied(info.SelectItem);
     return 1;
 }
 
@@ -240,16 +213,6 @@ void KeyboardModel::RefreshPage() {
     LoadNameLists();
     SelectCustomGroup(light_.GetLightInfo().CustomGroup);
     DeviceModel::RefreshPage();
-}
-
-void KeyboardModel::SetLightInfo(const LightRecord& record) {
-    DeviceModel::SetLightInfo(record);
-    profile_->SetLightInfo(record);
-}
-
-void KeyboardModel::SetAudioLightInfo(const AudioLightRecord& record) {
-    DeviceModel::SetAudioLightInfo(record);
-    profile_->SetAudioLightInfo(record);
 }
 
 void KeyboardModel::SetSystemSettings(const KeyboardSettings& settings) {
@@ -281,14 +244,7 @@ int KeyboardModel::RestoreKeyDefault(int position) {
 
 void KeyboardModel::OnMacroListChanged() {
     LoadNameLists();
-    bool changed = false;
-    for (KeyListEntry& e : keyList_) {
-        if (IsMacroCode(e.Type) && e.High >= names_.macroNames.size()) {
-            e.RestoreDefault();
-            changed = true;
-        }
-    }
-    if (!changed) return;
+    if (!ResetVanishedMacros(keyList_, names_.macroNames.size())) return;
     profile_->SetKeyList(keyList_);
     LoadNameLists();
     NotifyRefresh();
@@ -375,17 +331,6 @@ int KeyboardModel::DownloadSettings(int profileIndex, int byte0, int, int, int) 
     CMD_WRITE_PARAMS(ch, record.data(), record.size(), uint32_t(profileIndex) * 42);
     CMD_END(ch);
     return 1;
-}
-
-KeyboardModel::DownloadResult KeyboardModel::DownloadProfile() {
-    DownloadResult r;
-    r.settings = DownloadSettings(0, 0, 1, 0, 0);
-    r.usedMacros = GetUsedMacros();
-    r.macros = DownloadMacros(r.usedMacros);
-    if (r.macros > 0) return r;
-    r.keyTable = DownloadCurrentKeyTable(0);
-    r.keyTableSent = r.keyTable == 1;
-    return r;
 }
 
 // ---- What the keyboard reported -----------------------------------------------------------

@@ -9,15 +9,20 @@
 
 #include "core/devices/DeviceModel.h"
 #include "core/devices/KeyboardData.h"
+#include "core/lighting/LightStepper.h"
+#include "core/lighting/LightThread.h"
 
 namespace tavro {
 
 // The keyboard (device kind 1), by cable or through its receiver: its tables as read from the
 // keyboard, its key list and switches from the profile, the downloads of its key table, macro
-// block, profile record and light tables, its two event threads and its light thread.
+// block, profile record and light tables, its two event threads and its light thread, which runs
+// the light engine's keyboard effects on the light state.
 class KeyboardModel : public DeviceModel {
   public:
-    explicit KeyboardModel(std::shared_ptr<HidBackend> backend = nullptr);
+    // `ticks` drives the light effects (a test moves it by hand); it must outlive the model.
+    explicit KeyboardModel(std::shared_ptr<HidBackend> backend = nullptr,
+                           const TickSource& ticks = SystemTicks());
     ~KeyboardModel() override;
 
     // ---- Connection ----
@@ -42,24 +47,21 @@ class KeyboardModel : public DeviceModel {
     bool RecordRead() const { return recordRead_.load(); }
 
     // ---- Profile ----
-    void SetProfileIndex(int index) override;  // the documents always use "Device"[0]
-    void SetProfilePaths() override;
-    std::string GetProfilePath() const override;
-    void SaveProfile() override;
     int LoadProfile() override;
+    // Takes the profile's light settings, lists and program into the light state and restarts
+    // the effect when the mode changed (or is the per-key colour mode).
     int ApplyProfile() override;
     void RestoreDefaults() override;
     void RefreshPage() override;
-    void SetLightInfo(const LightRecord& record) override;  // also into the profile
-    void SetAudioLightInfo(const AudioLightRecord& record) override;
     CKeyboardProfiledata& Profile() { return *profile_; }
 
     // ---- Keys and macros ----
     const std::vector<KeyListEntry>& KeyList() const { return keyList_; }
     const std::vector<KeyListEntry>& FnKeyList() const { return fnKeyList_; }
     // Stores a key position's assignment in the key list and the profile, and saves it.
-    int SetKeyCode(int position, uint32_t code);
-    int RestoreKeyDefault(int position);
+    int SetKeyCode(int position, uint32_t code) override;
+    int RestoreKeyDefault(int position) override;
+    std::vector<KeyListEntry> GetKeyListCopy() const override { return keyList_; }
     void OnMacroListChanged() override;
     std::vector<int> GetUsedMacros() override;
     KeyMaps Maps() const;
@@ -80,18 +82,6 @@ class KeyboardModel : public DeviceModel {
     // The 42-byte record at profileIndex x 42, from the profile and the record as read.
     int DownloadSettings(int profileIndex, int byte0, int a = 1, int b = 0, int c = 0) override;
 
-    // The download of the current profile in the desktop program's order: the record, the used
-    // macros, the macro block and the key table. A macro block that does not fit stops before
-    // the key table, so that no key refers to a macro the keyboard does not hold.
-    struct DownloadResult {
-        int settings = 0;
-        std::vector<int> usedMacros;
-        int macros = 0;  // as DownloadMacros
-        int keyTable = 0;
-        bool keyTableSent = false;
-    };
-    DownloadResult DownloadProfile();
-
     // ---- Switches and rates ----
     KeyboardSettings GetSystemSettings() const { return settings_; }
     void SetSystemSettings(const KeyboardSettings& settings);  // and into the profile
@@ -100,14 +90,14 @@ class KeyboardModel : public DeviceModel {
     // ---- What the keyboard reported ----
     int ActiveProfile() const;
     KeyboardRecord DeviceRecord() const;
-    LightRecord DeviceLight() const { return light_.GetDeviceLight(); }
     uint8_t DeviceZzcc() const;
     uint8_t DeviceCustomGroup() const;
 
     // ---- Events (any thread) ----
     // A profile change made on the keyboard (codes 0x10nn, 0x11nn).
     void OnDeviceEvent(uint16_t code);
-    // A key pressed (action 1) or released (2) on key-table slot `keyCode`.
+    // A key pressed (action 1) or released (2) on key-table slot `keyCode`: the reactive
+    // effects answer it.
     void OnKeyEvent(int keyCode, int action);
     int PendingEventCode() const { return pendingEvent_.load(); }
     int KeepAliveEvents() const { return keepAliveEvents_.load(); }  // code 1028
@@ -117,10 +107,11 @@ class KeyboardModel : public DeviceModel {
     void StartLightThread();
     void StopLightThread();
     bool LightThreadRunning() const { return lightThread_.Running(); }
-    uint64_t LightPasses() const { return lightThread_.Passes(); }
-    // The routine the light thread runs (the light engine's); the thread restarts with it when
-    // it was running.
-    void SetLightRoutine(std::unique_ptr<LightStepRoutine> routine);
+    // One pass of the light thread on the calling thread: what a tool or a test runs, frame by
+    // frame, while the thread is stopped.
+    void RunLightPass() { lightStepper_.Pass(); }
+    // Band levels of the music lighting (mode 29); any thread.
+    void FeedAudioLevels(const int32_t* levels, size_t count) override;
     // Streams the live colours in the PC-driven modes 29 and 30 (called every 50 ms).
     void PaintLights() override;
     LightFrame CurrentLightFrame() const;
@@ -144,7 +135,7 @@ class KeyboardModel : public DeviceModel {
     void HandleEventCode(uint16_t code, int kind) override;
 
   private:
-    int FindSwatch(const CustomColor& c) const;
+    int FindSwatch(const LightColor& c) const;
     void EnsureNameLists();
     void RestartEffectIfNeeded(int previousMode, int mode);
 
@@ -169,9 +160,9 @@ class KeyboardModel : public DeviceModel {
     std::atomic<int> pendingEvent_{0};
     std::atomic<int> keepAliveEvents_{0};
 
-    std::mutex routineMutex_;
-    std::unique_ptr<LightStepRoutine> lightRoutine_;
-    DeviceLightThread lightThread_;
+    const TickSource& ticks_;
+    KeyboardLightStepper lightStepper_;
+    LightThread lightThread_;
     std::chrono::steady_clock::time_point frameBackoffUntil_{};
 
     SwatchFinder findSwatch_;

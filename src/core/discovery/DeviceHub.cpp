@@ -2,6 +2,8 @@
 
 #include "core/devices/HeadsetModel.h"
 #include "core/devices/KeyboardModel.h"
+#include "core/devices/MouseModel.h"
+#include "core/devices/MousePadModel.h"
 #include "core/platform/Diagnostics.h"
 
 namespace tavro {
@@ -66,6 +68,10 @@ std::unique_ptr<DeviceModel> DeviceHub::MakeDevice(int modelIndex,
     switch (modelIndex) {
         case kKeyboardModelIndex:
             return std::make_unique<KeyboardModel>(backend);
+        case kMouseModelIndex:
+            return std::make_unique<MouseModel>(backend);
+        case kMousePadModelIndex:
+            return std::make_unique<MousePadModel>(backend);
         case kHeadsetModelIndex:
             return std::make_unique<HeadsetModel>(backend);
         default:

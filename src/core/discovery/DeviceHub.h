@@ -96,8 +96,8 @@ class DeviceHub {
     // Time-outs of the command channels of devices created from now on.
     void SetChannelTimeouts(const DeviceChannel::Timeouts& timeouts);
 
-    // The device object of a catalogue row: keyboard and headset models; the mouse and the
-    // mouse pad have the device base until their own models exist.
+    // The device object of a catalogue row: the mouse, keyboard, mouse pad and headset models
+    // (a row outside the catalogue gets the device base).
     static std::unique_ptr<DeviceModel> MakeDevice(int modelIndex,
                                                    const std::shared_ptr<HidBackend>& backend);
     // The devices the program has from its start: mouse, keyboard and mouse pad.

@@ -139,6 +139,9 @@ void CMouseProfiledata::SetDpiStages(const std::vector<DpiStage>& stages) {
         e["StageDPIX"] = s.DpiX;
         e["StageDPIY"] = s.DpiY;
     }
+    // A shorter list replaces a longer one: stages left behind would come back on reading.
+    if (!list.isArray()) list = Json::Value(Json::arrayValue);
+    list.resize(static_cast<Json::ArrayIndex>(stages.size()));
 }
 
 void CMouseProfiledata::SetActiveStage(int stage) {

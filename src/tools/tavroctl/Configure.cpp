@@ -1,4 +1,4 @@
-// tavroctl download, key, macro and light: changing the keyboard's profile and sending it.
+// tavroctl download, key, macro and light: changing a device's profile and sending it.
 
 #include <cctype>
 #include <cstdio>
@@ -49,11 +49,15 @@ bool ParseCode(const std::string& text, uint32_t& code) {
            inTable(kSystemChoices);
 }
 
+// Key positions of the --device kind: 0-169 on the keyboard, 0-10 on the mouse.
 bool ParsePosition(Context& context, const std::string& text, int& position, int& exitCode) {
+    const int count =
+        CableKind(uint16_t(context.kind)) == kKindMouse ? kMouseKeyCount : kKeyboardKeyCount;
     long value = 0;
-    if (!ParseNumber(text, 0, kKeyboardKeyCount - 1, value)) {
-        exitCode = context.Fail(kExitUsage,
-                                "a key position is a number from 0 to 169, not \"" + text + "\"");
+    if (!ParseNumber(text, 0, count - 1, value)) {
+        exitCode =
+            context.Fail(kExitUsage, "a key position is a number from 0 to " +
+                                         std::to_string(count - 1) + ", not \"" + text + "\"");
         return false;
     }
     position = int(value);
@@ -77,15 +81,15 @@ void Report(Context& context, const Json::Value& json, const std::string& text) 
         context.out << text << "\n";
 }
 
-// Stores a key's new code in the selected profile (the keyboard need not be connected).
-int StoreKey(Context& context, KeyboardModel& keyboard, int position, const uint32_t* code) {
-    keyboard.UseSelectedProfile();
+// Stores a key's new code in the selected profile (the device need not be connected).
+int StoreKey(Context& context, DeviceModel& device, int position, const uint32_t* code) {
+    device.UseSelectedProfile();
     const int saved =
-        code ? keyboard.SetKeyCode(position, *code) : keyboard.RestoreKeyDefault(position);
+        code ? device.SetKeyCode(position, *code) : device.RestoreKeyDefault(position);
     if (saved != 1)
-        return context.Fail(
-            kExitFailed, "the profile \"" + keyboard.GetProfilePath() + "\" could not be written");
-    const KeyListEntry& e = keyboard.KeyList()[size_t(position)];
+        return context.Fail(kExitFailed,
+                            "the profile \"" + device.GetProfilePath() + "\" could not be written");
+    const KeyListEntry e = device.GetKeyListCopy()[size_t(position)];
     Json::Value v(Json::objectValue);
     v["position"] = position;
     v["code"] = CodeText(e.Code());
@@ -99,8 +103,10 @@ int StoreKey(Context& context, KeyboardModel& keyboard, int position, const uint
 
 }  // namespace
 
-int DownloadAndReport(Context& context, KeyboardModel& keyboard) {
-    const KeyboardModel::DownloadResult r = keyboard.DownloadProfile();
+int DownloadAndReport(Context& context, DeviceModel& device) {
+    const std::string kind = KindWord(device.GetDeviceKind());
+    const bool keys = CableKind(uint16_t(device.GetDeviceKind())) != kKindMousePad;
+    const DeviceModel::DownloadResult r = device.DownloadProfile();
     Json::Value v(Json::objectValue);
     v["settings"] = r.settings == 1;
     Json::Value used(Json::arrayValue);
@@ -113,21 +119,25 @@ int DownloadAndReport(Context& context, KeyboardModel& keyboard) {
     v["macroResult"] = r.macros;
     v["keyTable"] = r.keyTableSent;
     if (r.macros > 0) {
-        const int capacity = keyboard.DeviceInfo()[6] * 128;
+        const int capacity = device.DeviceInfo()[6] * 128;
         return context.Fail(kExitFailed,
-                            "the used macros (" + usedText + ") do not fit the keyboard's " +
+                            "the used macros (" + usedText + ") do not fit the " + kind + "'s " +
                                 std::to_string(capacity) +
                                 " bytes of macro memory: the block is at least " +
                                 std::to_string((r.macros - 1) * 4) +
                                 " bytes too long. The settings were sent; the macros and the "
                                 "key table were not");
     }
-    if (r.settings != 1 || !r.keyTableSent)
-        return context.Fail(kExitFailed, "the keyboard did not take the download");
+    if (r.settings != 1 || (keys && !r.keyTableSent))
+        return context.Fail(kExitFailed, "the " + kind + " did not take the download");
     if (r.macros < 0)
         return context.Fail(kExitFailed,
-                            "the macro block could not be built; the settings and the key table "
-                            "were sent");
+                            "the macro block could not be built or sent; the settings and the key "
+                            "table were sent");
+    if (!keys) {
+        Report(context, v, "settings sent");
+        return kExitOk;
+    }
     Report(context, v,
            "settings sent\n" +
                (usedText.empty() ? std::string("no macros used") : "macros " + usedText + " sent") +
@@ -135,14 +145,28 @@ int DownloadAndReport(Context& context, KeyboardModel& keyboard) {
     return kExitOk;
 }
 
+int ReportSent(Context& context, DeviceModel& device, bool connected, int sent,
+               const std::string& what) {
+    const std::string kind = KindWord(device.GetDeviceKind());
+    if (connected && sent != 1)
+        return context.Fail(kExitFailed, "the " + kind + " did not take the settings");
+    Json::Value v(Json::objectValue);
+    v["sent"] = connected;
+    Report(context, v,
+           connected
+               ? what + " sent"
+               : what + " saved in the profile (no " + kind + " connected: nothing was sent)");
+    return kExitOk;
+}
+
 int RunDownload(Context& context, const std::vector<std::string>& args) {
     if (!args.empty()) return context.Fail(kExitUsage, "download takes no arguments");
     Session session(context);
     int code = kExitOk;
-    KeyboardModel* keyboard = session.Keyboard("download", code);
-    if (!keyboard) return code;
-    if ((code = session.ReadKeyboard(*keyboard))) return code;
-    return DownloadAndReport(context, *keyboard);
+    DeviceModel* device = session.DeviceFor("download", Needs::Settings, code);
+    if (!device) return code;
+    if ((code = session.ReadDevice(*device))) return code;
+    return DownloadAndReport(context, *device);
 }
 
 int RunKey(Context& context, const std::vector<std::string>& args) {
@@ -158,9 +182,9 @@ int RunKey(Context& context, const std::vector<std::string>& args) {
                                             "\" is no assignment code: give three hex bytes "
                                             "(200004) or a key name (A, F1, media_play)");
     Session session(context);
-    KeyboardModel* keyboard = session.Keyboard("key", code);
-    if (!keyboard) return code;
-    return StoreKey(context, *keyboard, position, set ? &value : nullptr);
+    DeviceModel* device = session.DeviceFor("key", Needs::Keys, code);
+    if (!device) return code;
+    return StoreKey(context, *device, position, set ? &value : nullptr);
 }
 
 int RunMacro(Context& context, const std::vector<std::string>& args) {
@@ -187,11 +211,11 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
             return context.Fail(kExitUsage, "--count is a number of repetitions from 1 to 255");
     }
     Session session(context);
-    KeyboardModel* keyboard = session.Keyboard("macro", code);
-    if (!keyboard) return code;
-    keyboard->UseSelectedProfile();
+    DeviceModel* device = session.DeviceFor("macro", Needs::Keys, code);
+    if (!device) return code;
+    device->UseSelectedProfile();
     MacroStore store;
-    store.SetDataFolder(keyboard->GetUserDataDir());
+    store.SetDataFolder(device->GetUserDataDir());
     store.LoadMacroList();
 
     if (action == "import") {
@@ -200,7 +224,7 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
             return context.Fail(kExitFailed, a.words[0] + ": not a macro file, or the list of " +
                                                  std::to_string(MacroStore::kMaxMacros) +
                                                  " macros is full");
-        keyboard->OnMacroListChanged();
+        device->OnMacroListChanged();
         Json::Value v(Json::objectValue);
         v["name"] = name;
         v["index"] = store.GetSelectedMacro();
@@ -216,7 +240,7 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
             a.Has("count")
                 ? PackAssignment(code_type::kMacroRepeatCount, uint8_t(macro), uint8_t(count))
                 : PackAssignment(code_type::kMacroRepeatMode, uint8_t(macro), uint8_t(repeat));
-        return StoreKey(context, *keyboard, position, &value);
+        return StoreKey(context, *device, position, &value);
     }
 
     // list
@@ -229,7 +253,7 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
         m["events"] = Json::UInt(store.LoadEvents(int(i)).size());
         Json::Value keys(Json::arrayValue);
         std::string keyText;
-        for (const KeyListEntry& e : keyboard->KeyList()) {
+        for (const KeyListEntry& e : device->GetKeyListCopy()) {
             if (!IsMacroCode(e.Type) || e.High != i) continue;
             keys.append(e.DefaultPosition);
             keyText += (keyText.empty() ? "" : ", ") + std::to_string(e.DefaultPosition);
@@ -280,18 +304,18 @@ int RunLight(Context& context, const std::vector<std::string>& args) {
 
     Session session(context);
     int code = kExitOk;
-    KeyboardModel* keyboard = session.Keyboard("light", code);
-    if (!keyboard) return code;
-    const bool connected = keyboard->commandChannel.open.load();
+    DeviceModel* device = session.DeviceFor("light", Needs::Settings, code);
+    if (!device) return code;
+    const bool connected = device->commandChannel.open.load();
     if (connected) {
-        if ((code = session.ReadKeyboard(*keyboard))) return code;
+        if ((code = session.ReadDevice(*device))) return code;
     } else {
-        keyboard->UseSelectedProfile();
+        device->UseSelectedProfile();
     }
 
-    LightRecord light = keyboard->GetLightInfo();
+    LightRecord light = device->GetLightInfo();
     if (a.Has("mode")) {
-        const std::vector<std::string>& names = keyboard->NameLists().defaultLightNames;
+        const std::vector<std::string>& names = device->NameLists().defaultLightNames;
         int mode = -1;
         for (size_t i = 0; i < names.size() && mode < 0; ++i)
             if (EqualsIgnoreCase(names[i], a.options["mode"]) ||
@@ -315,21 +339,13 @@ int RunLight(Context& context, const std::vector<std::string>& args) {
     }
     if (a.Has("multicolor")) light.MultiColor = multi == "on";
 
-    // As the lighting editor stores a change: record, profile, the effect, then the keyboard.
-    keyboard->Light().LightSynced = 0;
-    keyboard->SetLightInfo(light);
-    keyboard->SaveProfile();
-    keyboard->ApplyProfile();
-    Json::Value v(Json::objectValue);
-    v["sent"] = connected;
-    if (!connected) {
-        Report(context, v, "saved in the profile (no keyboard connected: nothing was sent)");
-        return kExitOk;
-    }
-    if (keyboard->DownloadSettings(0, 0) != 1)
-        return context.Fail(kExitFailed, "the keyboard did not take the settings");
-    Report(context, v, "lighting sent");
-    return kExitOk;
+    // As the lighting editor stores a change: record, profile, the effect, then the device.
+    device->Light().LightSynced = 0;
+    device->SetLightInfo(light);
+    device->SaveProfile();
+    device->ApplyProfile();
+    return ReportSent(context, *device, connected,
+                      connected ? device->DownloadCurrentSettings() : 0, "lighting");
 }
 
 }  // namespace tavro::tools

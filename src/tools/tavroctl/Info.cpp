@@ -55,9 +55,11 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
     if (!device) return code;
     if ((code = session.RequireLinked(*device))) return code;
     KeyboardModel* keyboard = dynamic_cast<KeyboardModel*>(device);
+    MouseModel* mouse = dynamic_cast<MouseModel*>(device);
+    const bool reads = ActiveProfileOf(*device) >= 0;  // keyboard, mouse, pad
     bool profileLoaded = true;
-    if (keyboard) {
-        if ((code = session.ReadKeyboard(*keyboard))) return code;
+    if (reads) {
+        if ((code = session.ReadDevice(*device))) return code;
     } else {
         profileLoaded = device->UseSelectedProfile() == 1;
         device->LoadNameLists();
@@ -81,15 +83,33 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
     if (profileLoaded)
         info["profileLight"] = LightJson(*device, device->ProfileDocument().GetLightInfo());
 
-    if (keyboard) {
-        const auto deviceInfo = keyboard->DeviceInfo();
+    if (reads) {
+        const auto deviceInfo = device->DeviceInfo();
         std::string hex;
         for (uint8_t b : deviceInfo)
             hex += Hex2(b);
         info["deviceInfo"] = hex;
-        info["macroMemory"] = deviceInfo[6] * 128;
-        info["activeProfile"] = keyboard->ActiveProfile();
-        info["deviceLight"] = LightJson(*keyboard, keyboard->DeviceLight());
+        info["activeProfile"] = ActiveProfileOf(*device);
+        info["deviceLight"] = LightJson(*device, device->DeviceLight());
+    }
+    if (keyboard || mouse) {
+        info["macroMemory"] = device->DeviceInfo()[6] * 128;
+        Json::Value changed(Json::arrayValue);
+        for (const KeyListEntry& e : device->GetKeyListCopy()) {
+            if (e.IsDefault()) continue;
+            Json::Value key(Json::objectValue);
+            key["position"] = e.DefaultPosition;
+            key["code"] = CodeText(e.Code());
+            if (IsMacroCode(e.Type)) key["macro"] = e.High;
+            changed.append(key);
+        }
+        info["changedKeys"] = changed;
+        Json::Value used(Json::arrayValue);
+        for (int m : device->GetUsedMacros())
+            used.append(m);
+        info["usedMacros"] = used;
+    }
+    if (keyboard) {
         const KeyboardSettings s = keyboard->GetSystemSettings();
         Json::Value settings(Json::objectValue);
         settings["pollingRate"] = s.PollingRate;
@@ -101,20 +121,10 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
         settings["wFlag"] = s.WFlag != 0;
         settings["key6Flag"] = s.Key6Flag != 0;
         info["settings"] = settings;
-        Json::Value changed(Json::arrayValue);
-        for (const KeyListEntry& e : keyboard->KeyList()) {
-            if (e.IsDefault()) continue;
-            Json::Value key(Json::objectValue);
-            key["position"] = e.DefaultPosition;
-            key["code"] = CodeText(e.Code());
-            if (IsMacroCode(e.Type)) key["macro"] = e.High;
-            changed.append(key);
-        }
-        info["changedKeys"] = changed;
-        Json::Value used(Json::arrayValue);
-        for (int m : keyboard->GetUsedMacros())
-            used.append(m);
-        info["usedMacros"] = used;
+    }
+    if (mouse) {
+        info["dpi"] = DpiJson(*mouse, true);
+        info["pollingRate"] = mouse->PollingRate();
     }
 
     if (context.json) {
@@ -131,10 +141,13 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
          info["profile"].asString() + " (index " + std::to_string(selected) + " of " +
              std::to_string(profiles.GetNames().size()) + " profiles)");
     if (profileLoaded) Line(out, "profile light", LightText(info["profileLight"]));
-    if (keyboard) {
-        Line(out, "macro memory", std::to_string(info["macroMemory"].asInt()) + " bytes");
+    if (reads) {
         Line(out, "device profile", std::to_string(info["activeProfile"].asInt()));
         Line(out, "device light", LightText(info["deviceLight"]));
+    }
+    if (keyboard || mouse)
+        Line(out, "macro memory", std::to_string(info["macroMemory"].asInt()) + " bytes");
+    if (keyboard) {
         const Json::Value& s = info["settings"];
         Line(out, "settings",
              "polling rate option " + std::to_string(s["pollingRate"].asInt()) + ", sleep option " +
@@ -145,6 +158,12 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
                  "), repeat rate " + std::to_string(s["repeatRate"].asInt()) + ", repeat delay " +
                  std::to_string(s["repeatDelayMs"].asInt()) + " ms, Win lock " +
                  (s["winLock"].asBool() ? "on" : "off"));
+    }
+    if (mouse) {
+        Line(out, "polling rate", "option " + std::to_string(info["pollingRate"].asInt()));
+        Line(out, "dpi stages", DpiText(info["dpi"]));
+    }
+    if (keyboard || mouse) {
         std::string keys;
         for (const Json::Value& k : info["changedKeys"])
             keys += (keys.empty() ? "" : ", ") + std::to_string(k["position"].asInt()) + ": " +

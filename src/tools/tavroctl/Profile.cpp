@@ -60,14 +60,16 @@ void Report(Context& context, const std::string& text) {
     }
 }
 
-// After a selection or a reset the device takes the profile and, when it is connected,
-// gets it downloaded. A device that is connected but cannot be reached is refused first.
+// After a selection or a reset the device takes the profile and, when it is connected and has
+// settings to send, gets it downloaded. A device that is connected but cannot be reached is
+// refused first.
 int SwitchTo(Context& context, Session& session, DeviceModel& device, int index, bool reset) {
     ProfileList& list = device.Profiles();
-    KeyboardModel* keyboard = dynamic_cast<KeyboardModel*>(&device);
+    const int kind = CableKind(uint16_t(device.GetDeviceKind()));
+    const bool sends = kind == kKindKeyboard || kind == kKindMouse || kind == kKindMousePad;
     const bool connected = device.commandChannel.open.load();
-    if (keyboard && connected)
-        if (const int code = session.ReadKeyboard(*keyboard)) return code;
+    if (sends && connected)
+        if (const int code = session.ReadDevice(device)) return code;
     if (index >= 0 && list.SelectProfile(index) != 1)
         return context.Fail(kExitFailed, "the profile could not be selected");
     if (reset && list.ResetProfile() != 1)
@@ -75,12 +77,14 @@ int SwitchTo(Context& context, Session& session, DeviceModel& device, int index,
     device.UseSelectedProfile();
     const std::string done =
         std::string(reset ? "reset " : "selected ") + "profile \"" + SelectedName(list) + "\"";
-    if (!keyboard || !connected) {
-        Report(context, done + (keyboard ? " (no keyboard connected: nothing was sent)" : ""));
+    if (!sends || !connected) {
+        Report(context, done + (sends ? std::string(" (no ") + KindWord(kind) +
+                                            " connected: nothing was sent)"
+                                      : std::string()));
         return kExitOk;
     }
     if (!context.json) context.out << done << "\n";
-    return DownloadAndReport(context, *keyboard);
+    return DownloadAndReport(context, device);
 }
 
 }  // namespace

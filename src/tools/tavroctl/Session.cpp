@@ -37,6 +37,13 @@ const char* RouteWord(const DeviceModel& device) {
     return device.commandChannel.receiverMode.load() ? "receiver" : "cable";
 }
 
+int ActiveProfileOf(const DeviceModel& device) {
+    if (auto* k = dynamic_cast<const KeyboardModel*>(&device)) return k->ActiveProfile();
+    if (auto* m = dynamic_cast<const MouseModel*>(&device)) return m->ActiveProfile();
+    if (auto* p = dynamic_cast<const MousePadModel*>(&device)) return p->ActiveProfile();
+    return -1;
+}
+
 bool Linked(DeviceModel& device) {
     DeviceChannel& ch = device.commandChannel;
     return ch.open.load() && (!ch.receiverMode.load() || CMD_LINK_QUERY(ch));
@@ -55,12 +62,21 @@ DeviceModel* Session::Device(int& exitCode) {
     return device;
 }
 
-KeyboardModel* Session::Keyboard(const char* command, int& exitCode) {
-    if (CableKind(uint16_t(context_.kind)) != kKindKeyboard) {
-        exitCode = context_.Fail(kExitUsage, std::string(command) + " works on the keyboard only");
+DeviceModel* Session::DeviceFor(const char* command, Needs needs, int& exitCode) {
+    if (needs == Needs::Mouse && !context_.kindGiven) context_.kind = kKindMouse;
+    const int kind = CableKind(uint16_t(context_.kind));
+    const bool keys = kind == kKindKeyboard || kind == kKindMouse;
+    const bool ok = needs == Needs::Keys       ? keys
+                    : needs == Needs::Settings ? keys || kind == kKindMousePad
+                                               : kind == kKindMouse;
+    if (!ok) {
+        const char* which = needs == Needs::Keys       ? "the keyboard and the mouse"
+                            : needs == Needs::Settings ? "the keyboard, the mouse and the pad"
+                                                       : "the mouse";
+        exitCode = context_.Fail(kExitUsage, std::string(command) + " works on " + which + " only");
         return nullptr;
     }
-    return dynamic_cast<KeyboardModel*>(Device(exitCode));
+    return Device(exitCode);
 }
 
 int Session::RequireLinked(DeviceModel& device) {
@@ -74,10 +90,15 @@ int Session::RequireLinked(DeviceModel& device) {
     return kExitOk;
 }
 
-int Session::ReadKeyboard(KeyboardModel& keyboard) {
-    if (const int code = RequireLinked(keyboard)) return code;
-    if (keyboard.ReadDevice() != 1)
-        return context_.Fail(kExitFailed, "the keyboard did not answer");
+int Session::ReadDevice(DeviceModel& device) {
+    if (const int code = RequireLinked(device)) return code;
+    if (device.ReadDevice() != 1)
+        return context_.Fail(kExitFailed, std::string("the ") + KindWord(device.GetDeviceKind()) +
+                                              " did not answer");
+    if (auto* mouse = dynamic_cast<MouseModel*>(&device)) {
+        const MouseRecord r = mouse->DeviceRecord();
+        mouse->SetScreenSize(r[60] | r[61] << 8, r[62] | r[63] << 8);
+    }
     return kExitOk;
 }
 

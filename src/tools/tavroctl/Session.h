@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/devices/KeyboardModel.h"
+#include "core/devices/MouseModel.h"
+#include "core/devices/MousePadModel.h"
 #include "core/discovery/DeviceHub.h"
 #include "tools/tavroctl/Tavroctl.h"
 
@@ -18,6 +20,15 @@ namespace tavro::tools {
 const char* KindWord(int kind);
 bool ParseKindWord(const std::string& word, int& kind);
 const char* RouteWord(const DeviceModel& device);  // "cable" or "receiver"
+// The profile the device reports active (-1 for a kind that reports none).
+int ActiveProfileOf(const DeviceModel& device);
+
+// What a command needs of its device.
+enum class Needs {
+    Keys,      // a key list and macros: keyboard, mouse
+    Settings,  // a settings record: keyboard, mouse, pad
+    Mouse,     // the mouse's own settings; the mouse unless --device names another kind
+};
 
 // The program's devices: created as the desktop program creates them at its start, and opened
 // by one pass of the device scan.
@@ -29,13 +40,14 @@ class Session {
     // The device of the --device kind (the keyboard unless another was named), or null with
     // the refusal written. A device that is not connected is still returned.
     DeviceModel* Device(int& exitCode);
-    // The keyboard for a command only the keyboard has; refuses another --device.
-    KeyboardModel* Keyboard(const char* command, int& exitCode);
+    // The device for a command with these needs; refuses (kExitUsage) a --device kind without
+    // them, and (kExitNoDevice) a kind the program has no device of.
+    DeviceModel* DeviceFor(const char* command, Needs needs, int& exitCode);
     // Refuses (kExitNoDevice) a device that is not connected, or whose receiver cannot reach it.
     int RequireLinked(DeviceModel& device);
-    // RequireLinked, then the keyboard's tables and record; refuses a keyboard that does not
-    // answer.
-    int ReadKeyboard(KeyboardModel& keyboard);
+    // RequireLinked, then the device's tables and record; refuses a device that does not
+    // answer. A mouse keeps the screen size its record holds (a tool has no desktop to measure).
+    int ReadDevice(DeviceModel& device);
 
   private:
     Context& context_;
@@ -44,9 +56,18 @@ class Session {
 
 bool Linked(DeviceModel& device);
 
-// Downloads the keyboard's current profile in the desktop program's order and reports the
-// outcome: a macro block too large for the keyboard is refused before the key table.
-int DownloadAndReport(Context& context, KeyboardModel& keyboard);
+// Downloads the device's current profile in the desktop program's order and reports the
+// outcome: a macro block too large for the device is refused before the key table.
+int DownloadAndReport(Context& context, DeviceModel& device);
+// Reports a change stored in the profile and, when `connected`, sent with `sent` as the
+// device's answer.
+int ReportSent(Context& context, DeviceModel& device, bool connected, int sent,
+               const std::string& what);
+
+// The mouse's DPI stages (with their DPI when the scale is known: the mouse was read) and a
+// line of text for them.
+Json::Value DpiJson(MouseModel& mouse, bool scaleKnown);
+std::string DpiText(const Json::Value& dpi);
 
 // Command arguments: positional words and "--name value" / "--name=value" options. Options
 // not in `withValue` or `flags` are refused.

@@ -21,8 +21,9 @@ void PrintUsage(std::ostream& out) {
            "                     :cable, :receiver or :both (default keyboard,mouse,pad);\n"
            "                     TAVRO_SIMULATE=LIST does the same\n"
            "  --sim-state DIR    keep the virtual devices' memory in DIR between runs\n"
-           "  --device KIND      the device to work on: keyboard (the default), mouse,\n"
-           "                     pad or headset\n"
+           "  --device KIND      the device to work on: keyboard (the default; the mouse\n"
+           "                     for dpi, polling-rate and fire-keys), mouse, pad or\n"
+           "                     headset\n"
            "  --json             print results as JSON\n"
            "  -h, --help         show this help\n"
            "  --version          show the version\n"
@@ -91,6 +92,15 @@ const std::vector<Command>& Commands() {
          "set [--mode M] [--brightness 0-4] [--speed 0-4] [--direction 0|1] "
          "[--color RRGGBB] [--multicolor on|off]",
          "change the lighting and send it", RunLight},
+        {"dpi", "list|set STAGE DPI [--position]|enable STAGE on|off|select STAGE",
+         "the mouse's DPI stages (0-4): list, set, switch on or off, select; changes are sent",
+         RunDpi},
+        {"polling-rate", "[OPTION]", "show or set the mouse's polling rate option (0-4)",
+         RunPollingRate},
+        {"fire-keys",
+         "show [GUN]|set GUN BULLET X Y DELAY|reset GUN|import GUN FILE|export GUN FILE|download",
+         "the mouse's four fire-key guns of 30 bullets (X, Y: negative moves left, up)",
+         RunFireKeys},
         {"watch", "[--for SECONDS] [--count N]", "print events, status and hot-plug as they arrive",
          RunWatch},
         {"help", "", "show this help", RunHelp},

@@ -53,6 +53,9 @@ int RunKey(Context& context, const std::vector<std::string>& args);
 int RunMacro(Context& context, const std::vector<std::string>& args);
 int RunLight(Context& context, const std::vector<std::string>& args);
 int RunWatch(Context& context, const std::vector<std::string>& args);
+int RunDpi(Context& context, const std::vector<std::string>& args);
+int RunPollingRate(Context& context, const std::vector<std::string>& args);
+int RunFireKeys(Context& context, const std::vector<std::string>& args);
 
 // Blocks SIGINT and SIGTERM in the calling thread and in the threads started while it lives,
 // so that watch takes them with sigwait instead of dying in whichever thread gets them.

@@ -119,14 +119,13 @@ class Watcher : public HubListener, public DeviceListener {
 
     // The device's state as read now (nothing is written to its profile).
     void ShowState(DeviceModel& d) {
-        KeyboardModel* keyboard = dynamic_cast<KeyboardModel*>(&d);
-        if (!keyboard || keyboard->ReadDevice() != 1) return;
-        const LightRecord light = keyboard->DeviceLight();
+        if (ActiveProfileOf(d) < 0 || d.ReadDevice() != 1) return;
+        const LightRecord light = d.DeviceLight();
         Json::Value v;
-        v["profile"] = keyboard->ActiveProfile();
+        v["profile"] = ActiveProfileOf(d);
         v["mode"] = light.SelectItem;
         Print(d, "state",
-              "profile " + std::to_string(keyboard->ActiveProfile()) + ", light mode " +
+              "profile " + std::to_string(ActiveProfileOf(d)) + ", light mode " +
                   std::to_string(light.SelectItem),
               v);
     }
@@ -136,12 +135,16 @@ class Watcher : public HubListener, public DeviceListener {
         v["code"] = code;
         std::string text;
         KeyboardModel* keyboard = dynamic_cast<KeyboardModel*>(&d);
+        const bool mouse = CableKind(uint16_t(d.GetDeviceKind())) == kKindMouse;
+        int profile = 0, value = 0;
         if (code == 1025 || code == 1026) {
             text = code == 1026 ? "resynchronisation requested (profile changed)"
                                 : "resynchronisation requested";
         } else if (code == 1028) {
             text = "keep-alive";
-        } else if (code >= 1280 && code < 1792) {
+        } else if (code == 1027 && mouse) {
+            text = "lights flare up";
+        } else if (keyboard && code >= 1280 && code < 1792) {
             const int slot = (code - 1280) % 256;
             const int position = keyboard ? keyboard->PositionOfSlot(slot) : -1;
             v["slot"] = slot;
@@ -149,9 +152,13 @@ class Watcher : public HubListener, public DeviceListener {
             text = std::string(code < 1536 ? "key down" : "key up") + " slot " +
                    std::to_string(slot) +
                    (position >= 0 ? " (key " + std::to_string(position) + ")" : " (no key)");
-        } else if ((code >> 8) == 0x10 || (code >> 8) == 0x11) {
-            v["profile"] = code & 0x0F;
-            text = "profile " + std::to_string(code & 0x0F) + " selected on the device";
+        } else if (ParseProfileEvent(code, profile, value)) {
+            v["profile"] = profile;
+            text = "profile " + std::to_string(profile) + " selected on the device";
+            if (mouse && value >= 0) {
+                v["dpiStage"] = value;
+                text += ", DPI stage " + std::to_string(value);
+            }
         } else {
             char hex[16];
             std::snprintf(hex, sizeof hex, "0x%04x", code);

@@ -28,7 +28,7 @@ TEST(DeviceModel, ColoursStatusAndCatalogueEntry) {
         d.SetLightColor(bad, 0xFFFFFFFF);
         EXPECT_EQ(d.GetLightColor(bad), 0u);
     }
-    EXPECT_EQ(d.Light().Colors()[14], (CustomColor{0x33, 0x22, 0x11, 0x80}));
+    EXPECT_EQ(d.LightColors()[14], (LightColor{0x33, 0x22, 0x11, 0x80}));
 
     d.SetStatusPaused(1);
     EXPECT_EQ(d.IsStatusPaused(), 1);

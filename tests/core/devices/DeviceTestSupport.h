@@ -1,7 +1,7 @@
 #pragma once
 
-// A keyboard model reached through the device hub, on a virtual keyboard, with its own user
-// data folder.
+// Device models reached through the device hub, on virtual devices, with their own user data
+// folder.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/devices/KeyboardModel.h"
+#include "core/devices/MouseModel.h"
+#include "core/devices/MousePadModel.h"
 #include "core/discovery/DeviceHub.h"
 #include "core/macros/MacroStore.h"
 #include "sim/SimTables.h"
@@ -63,23 +65,43 @@ class RecordingListener : public DeviceListener {
     std::vector<std::string> notes_;
 };
 
-class KeyboardOnSim : public ::testing::Test {
+// A device model reached through the device hub, on a virtual device, with its own user data
+// folder. Set `ticks` before SetUp to drive the models' light effects by hand.
+class DeviceOnSim : public ::testing::Test {
   protected:
-    void SetUp() override {
+    // Creates the virtual device and the hub, scans once and returns the model of the kind.
+    template <typename Model>
+    Model* Start(SimKind kind, int kindCode) {
         backend = std::make_shared<VirtualHidBackend>();
-        sim = VirtualDevice::Create(SimKind::Keyboard, backend);
+        sim = VirtualDevice::Create(kind, backend);
         hub = std::make_unique<DeviceHub>(backend);
         hub->SetChannelTimeouts({300, 300, 300, 300});
+        if (ticks) {
+            hub->SetFactory(
+                [this](int modelIndex,
+                       const std::shared_ptr<HidBackend>& b) -> std::unique_ptr<DeviceModel> {
+                    switch (modelIndex) {
+                        case kKeyboardModelIndex:
+                            return std::make_unique<KeyboardModel>(b, *ticks);
+                        case kMouseModelIndex:
+                            return std::make_unique<MouseModel>(b, *ticks);
+                        case kMousePadModelIndex:
+                            return std::make_unique<MousePadModel>(b, *ticks);
+                        default:
+                            return DeviceHub::MakeDevice(modelIndex, b);
+                    }
+                });
+        }
         hub->CreateStartupDevices();
         Scan();
-        keyboard = dynamic_cast<KeyboardModel*>(hub->FindDevice(kKindKeyboard));
-        ASSERT_NE(keyboard, nullptr);
+        device = hub->FindDevice(kindCode);
+        return dynamic_cast<Model*>(device);
     }
     void TearDown() override { hub.reset(); }
 
     void Scan() { ASSERT_TRUE(hub->ScanPass()); }
 
-    // Requests the virtual keyboard received with this command byte.
+    // Requests the virtual device received with this command byte.
     std::vector<std::vector<uint8_t>> Sent(uint8_t command) const {
         std::vector<std::vector<uint8_t>> out;
         for (const SimRequest& r : sim->Requests())
@@ -95,7 +117,7 @@ class KeyboardOnSim : public ::testing::Test {
     // Macro i of the device's list, named "m<i>", with `events` key presses of key i.
     void MakeMacros(int count, int events = 2) {
         MacroStore store;
-        store.SetDataFolder(keyboard->GetUserDataDir());
+        store.SetDataFolder(device->GetUserDataDir());
         store.LoadMacroList();
         for (int i = 0; i < count; ++i) {
             store.AddMacro();
@@ -120,11 +142,21 @@ class KeyboardOnSim : public ::testing::Test {
         return std::vector<uint8_t>(all.begin() + long(from), all.begin() + long(from + count));
     }
 
+    const TickSource* ticks = nullptr;
     TempDir data;
     ScopedEnv xdg{"XDG_DATA_HOME", data.Path()};
     std::shared_ptr<VirtualHidBackend> backend;
     std::unique_ptr<VirtualDevice> sim;
     std::unique_ptr<DeviceHub> hub;
+    DeviceModel* device = nullptr;
+};
+
+class KeyboardOnSim : public DeviceOnSim {
+  protected:
+    void SetUp() override {
+        keyboard = Start<KeyboardModel>(SimKind::Keyboard, kKindKeyboard);
+        ASSERT_NE(keyboard, nullptr);
+    }
     KeyboardModel* keyboard = nullptr;
 };
 

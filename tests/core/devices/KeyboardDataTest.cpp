@@ -131,7 +131,7 @@ TEST(KeyboardData, LightFrameScalesByAlphaAndIgnoresPositionsPastTheFrame) {
     maps.led[0] = 17;
     maps.led[1] = 113;
     maps.led[2] = 200;  // a light map byte past the frame
-    std::vector<CustomColor> colors(170, CustomColor{255, 255, 255, 255});
+    std::vector<LightColor> colors(170, LightColor{255, 255, 255, 255});
     colors[1] = {200, 100, 2, 128};
     const LightFrame f = BuildLightFrame(colors, maps);
     EXPECT_EQ((std::array<uint8_t, 3>{f[51], f[52], f[53]}),

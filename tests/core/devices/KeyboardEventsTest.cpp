@@ -1,4 +1,4 @@
-// Event codes, key events, the status block and the live light frames.
+// Event codes, the status block, the light thread and the per-key colours.
 
 #include <gtest/gtest.h>
 
@@ -11,28 +11,10 @@ using namespace tavro::test;
 
 namespace {
 
-// A light routine that records what reaches the light engine.
-class RecordingRoutine : public LightStepRoutine {
-  public:
-    void Pass() override { ++passes; }
-    void KeyEvent(int position, int action) override {
-        std::lock_guard lock(mutex);
-        keys.push_back({position, action});
-    }
-    void RestartEffect(int mode) override { restarts.push_back(mode); }
-    std::atomic<int> passes{0};
-    std::mutex mutex;
-    std::vector<std::pair<int, int>> keys;
-    std::vector<int> restarts;
-};
-
 class KeyboardEvents : public KeyboardOnSim {
   protected:
     void SetUp() override {
         KeyboardOnSim::SetUp();
-        auto made = std::make_unique<RecordingRoutine>();
-        routine = made.get();
-        keyboard->SetLightRoutine(std::move(made));
         keyboard->AddListener(&listener);
         ASSERT_TRUE(keyboard->EventInterfaceOpen(kKindKeyboard));
         ASSERT_EQ(keyboard->ReadDevice(), 1);
@@ -60,7 +42,6 @@ class KeyboardEvents : public KeyboardOnSim {
     static constexpr uint16_t kMarker = 1027;
     long markers_ = 0;
     RecordingListener listener;
-    RecordingRoutine* routine = nullptr;
 };
 
 }  // namespace
@@ -91,14 +72,6 @@ TEST_F(KeyboardEvents, SyncRequestsGoToTheOwnerAndAProfileSyncRereadsTheList) {
     keyboard->OnSyncRequest();
     EXPECT_EQ(keyboard->PendingEventCode(), 0);
     EXPECT_EQ(keyboard->ActiveProfile(), 2);
-}
-
-TEST_F(KeyboardEvents, KeyEventsReachTheLightEngineByKeyPosition) {
-    const int slot22 = SimSlotOf(22);
-    Send({uint16_t(1280 + slot22), uint16_t(1536 + slot22), uint16_t(1280 + 113)});
-    std::lock_guard lock(routine->mutex);
-    // Slot 113 holds no key position: ignored.
-    EXPECT_EQ(routine->keys, (std::vector<std::pair<int, int>>{{22, 1}, {22, 2}}));
 }
 
 TEST_F(KeyboardEvents, StatusCarriesTheRoute) {
@@ -138,23 +111,36 @@ TEST_F(KeyboardEvents, EventInterfaceClosesWithItsSlotAndTheThreadEnds) {
     EXPECT_EQ(keyboard->ActiveProfile(), 4);
 }
 
-TEST_F(KeyboardEvents, LightThreadRunsTheRoutineAndPausesWhileSynchronised) {
+TEST_F(KeyboardEvents, LightThreadAnimatesAndLeavesSynchronisedColoursAlone) {
+    LightRecord info = keyboard->GetLightInfo();
+    info.SelectItem = 4;  // the spectrum cycle: a new colour every second tick at speed 4
+    info.Speed = 4;
+    info.Light = 4;
+    keyboard->SetLightInfo(info);
+    keyboard->ApplyProfile();
     keyboard->StartLightThread();
-    for (int i = 0; i < 100 && routine->passes.load() < 2; ++i)
+    const uint32_t first = keyboard->GetLightColor(22);
+    bool changed = false;
+    for (int i = 0; i < 100 && !changed; ++i) {
         SleepMs(10);
-    EXPECT_GE(routine->passes.load(), 2);
+        changed = keyboard->GetLightColor(22) != first;
+    }
+    EXPECT_TRUE(changed);
+
+    // While the synchronisation computes the colours, the thread writes none.
     keyboard->Light().LightSynced = 1;
-    SleepMs(40);
-    const int paused = routine->passes.load();
-    SleepMs(60);
-    EXPECT_EQ(routine->passes.load(), paused);
+    SleepMs(40);  // a pass already under way ends
+    keyboard->Light().FillColor(0x7F010203);
+    SleepMs(100);
+    EXPECT_EQ(keyboard->GetLightColor(22), 0x7F010203u);
+    EXPECT_EQ(keyboard->GetLightColor(100), 0x7F010203u);
     keyboard->StopLightThread();
     EXPECT_FALSE(keyboard->LightThreadRunning());
 }
 
 TEST_F(KeyboardEvents, LightFramesStreamOnlyInThePcDrivenModes) {
     const int slot22 = SimSlotOf(22);
-    keyboard->SetLightColor(22, PackLightColor({200, 100, 50, 128}));
+    keyboard->SetLightColor(22, PackColor({200, 100, 50, 128}));
     for (int mode : {6, 29, 30}) {
         LightRecord info = keyboard->GetLightInfo();
         info.SelectItem = uint8_t(mode);
@@ -205,11 +191,11 @@ TEST_F(KeyboardEvents, PerKeyColoursGoToTheLightTableOfTheCustomGroup) {
     KeyboardModel::SetLastSwatchNumber(0);
     info.Red = 0, info.Green = 0, info.Blue = 255;
     keyboard->SetLightInfo(info);
-    keyboard->SetLightColor(126, PackLightColor({1, 2, 3, 4}));
+    keyboard->SetLightColor(126, PackColor({1, 2, 3, 4}));
     keyboard->FillCustomColors(true, 2);
     EXPECT_EQ(KeyboardModel::LastSwatchNumber(), 1);  // no swatch has blue: swatch 0
-    EXPECT_EQ(keyboard->Light().Colors()[125].Blue, 255);
-    EXPECT_EQ(keyboard->GetLightColor(126), PackLightColor({1, 2, 3, 4}));
+    EXPECT_EQ(keyboard->LightColors()[125].b, 255);
+    EXPECT_EQ(keyboard->GetLightColor(126), PackColor({1, 2, 3, 4}));
     EXPECT_EQ(Bytes(SimArea::LightTables, 2 * 512, 64), std::vector<uint8_t>(64, 0x11));
     keyboard->FillCustomColors(false, -1);
     EXPECT_EQ(KeyboardModel::LastSwatchNumber(), 0);

@@ -5,7 +5,10 @@
 
 #include <thread>
 
+#include "core/devices/HeadsetModel.h"
 #include "core/devices/KeyboardModel.h"
+#include "core/devices/MouseModel.h"
+#include "core/devices/MousePadModel.h"
 #include "core/discovery/DeviceHub.h"
 #include "core/discovery/OwnerLoop.h"
 #include "core/platform/Time.h"
@@ -94,6 +97,10 @@ TEST_F(Hub, DevicesAreCreatedOnceAndOpenedOnTheirCable) {
     EXPECT_EQ(keyboard->GetCatalogueEntry().kindCode, kKindKeyboard);
     EXPECT_EQ(keyboard->GetProductName(), "keyboard");
     EXPECT_FALSE(hub->FindDevice(kKindMouse)->commandChannel.open.load());
+    // Every kind has its own model.
+    EXPECT_TRUE(dynamic_cast<MouseModel*>(hub->FindDevice(kKindMouse)));
+    EXPECT_TRUE(dynamic_cast<MousePadModel*>(hub->FindDevice(kKindMousePad)));
+    EXPECT_TRUE(dynamic_cast<HeadsetModel*>(hub->FindDevice(kKindHeadset)));
 
     // Nothing changes on the next passes.
     Scan();
@@ -156,10 +163,12 @@ TEST_F(Hub, MouseOnItsReceiverIsAskedForItsLink) {
 
     sim.Unplug(SimRoute::Cable);
     Scan();
-    std::vector<uint8_t> expected = {kCmdLinkQuery, kCmdBegin};
+    // The link, the status (asked for the link once more) and the session.
+    std::vector<uint8_t> expected = {kCmdLinkQuery, kCmdLinkQuery, kCmdReadStatus, kCmdBegin};
     EXPECT_EQ(Commands(sim, SimRoute::Receiver), expected);
 
-    // Switched off: the receiver is asked 26 times before the hub gives up, and still used.
+    // Switched off: the receiver is asked 26 times before the hub gives up (and once by the
+    // status poll that follows), and still used.
     sim.Plug(SimRoute::Cable);
     Scan();
     sim.SetPoweredOn(false);
@@ -167,7 +176,8 @@ TEST_F(Hub, MouseOnItsReceiverIsAskedForItsLink) {
     sim.Unplug(SimRoute::Cable);
     Scan();
     const std::vector<uint8_t> asked = Commands(sim, SimRoute::Receiver);
-    EXPECT_EQ(std::count(asked.begin(), asked.end(), kCmdLinkQuery), DeviceHub::kLinkQueries);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), kCmdLinkQuery), DeviceHub::kLinkQueries + 1);
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), kCmdReadStatus), 0);
     EXPECT_TRUE(mouse->commandChannel.open.load());
     EXPECT_TRUE(mouse->commandChannel.receiverMode.load());
 }

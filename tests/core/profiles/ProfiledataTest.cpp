@@ -294,6 +294,11 @@ TEST(MouseProfiledata, DpiStagesMergeIntoTheHeldOnes) {
     EXPECT_EQ(stages[3].DpiX, 4);
     EXPECT_EQ(mouse.GetActiveStage(), 1);
 
+    // Stages set replace the document's: a shorter list leaves none of the others behind.
+    mouse.SetDpiStages({stage(5)});
+    EXPECT_EQ(mouse.Document()["DPIStages"]["StageDPIs"].size(), 1u);
+    EXPECT_EQ(mouse.GetDpiStages().size(), 1u);
+
     mouse.SetActiveStage(3);
     mouse.SetMouseSystemStages(0x000A01F4, 0x00010001, 0x00040003);
     EXPECT_EQ(mouse.Document()["DPIStages"]["StageActive"], 3);

@@ -1,0 +1,385 @@
+// The mouse's connection, profile, keys and downloads.
+
+#include "core/devices/MouseModel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/devices/KeyAssignments.h"
+#include "core/devices/KeyboardData.h"
+#include "core/keys/AssignmentCode.h"
+#include "core/macros/MacroBlocks.h"
+#include "core/macros/MacroStore.h"
+#include "core/platform/Diagnostics.h"
+
+namespace tavro {
+
+MouseModel::MouseModel(std::shared_ptr<HidBackend> backend, const TickSource& ticks)
+    : DeviceModel(std::make_unique<CMouseProfiledata>(), std::move(backend)),
+      ticks_(ticks),
+      lightStepper_(light_, ticks),
+      lightThread_(
+          "mouse light", light_, lightStepper_, [this] { return commandChannel.open.load(); },
+          kMouseLightThreadExit) {
+    profile_ = static_cast<CMouseProfiledata*>(&ProfileDocument());
+    keySlots_.fill(kMouseNoSlot);
+    // A mouse until the catalogue entry of the connected one replaces it.
+    const DeviceKind& kind = DeviceKinds()[size_t(kMouseModelIndex)];
+    SetCatalogueEntry(InterfaceTable()[size_t(FindInterfaceSlot(
+        uint16_t(kind.vendorId), uint16_t(kind.productId), kKindMouse, kRoleCommand))]);
+}
+
+MouseModel::~MouseModel() {
+    StopLightThread();
+    StopEventThreads();
+}
+
+bool MouseModel::Gate() {
+    return commandChannel.open.load() && CMD_LINK_QUERY(commandChannel);
+}
+
+// ---- Connection ---------------------------------------------------------------------------
+
+void MouseModel::OnConnected() {
+    ReadDeviceTables();
+    LoadProfile();
+    ReadDeviceState();
+    RefreshPage();
+    StartLightThread();
+}
+
+int MouseModel::ReadDevice() {
+    const int tables = ReadDeviceTables();
+    LoadProfile();
+    const int record = ReadDeviceRecord();
+    return tables == 1 && record == 1 ? 1 : 0;
+}
+
+int MouseModel::ReadDeviceTables() {
+    DeviceChannel& ch = commandChannel;
+    if (!Gate()) return 0;
+    CMD_BEGIN(ch);
+    // The session is ended whatever happens: a mouse left in one would take stray writes.
+    auto fail = [&ch] {
+        CMD_END(ch);
+        return 0;
+    };
+    if (ReadDeviceInfo() != 1) return fail();
+    // The information block says how many slots the table has; more than the buffer holds
+    // would be read past its end.
+    const int slots = std::min<int>(DeviceInfo()[5], kMouseMaxSlots);
+    if (slots == 0 || ch.SetDataSize(unsigned(3 * slots)) != 1) return fail();
+    std::vector<uint8_t> table(kMouseKeyTableMax, 0);
+    if (CMD_READ_KEYMAP(ch, table.data()) != RESULT_OK) return fail();
+    CMD_END(ch);
+    table.resize(size_t(3 * slots));
+    const auto found = BuildMouseKeySlots(table.data(), slots);
+    {
+        std::lock_guard lock(recordMutex_);
+        defaultKeyTable_ = std::move(table);
+        keySlots_ = found;
+        keyTableSlots_ = slots;
+    }
+    tablesRead_ = true;
+    return 1;
+}
+
+void MouseModel::EnsureNameLists() {
+    if (names_.defaultLightValues.empty()) LoadNameLists();
+}
+
+void MouseModel::SetRunningLight(const tavro::DeviceLight& light) {
+    const uint8_t previous = light_.GetDeviceLight().mode;
+    light_.SetDeviceLight(light);
+    if (light.mode != previous) light_.ResetMarquee();
+}
+
+int MouseModel::ReadDeviceRecord() {
+    DeviceChannel& ch = commandChannel;
+    if (!Gate()) return 0;
+    EnsureNameLists();
+    uint8_t active = 0;
+    MouseRecord record{};
+    if (CMD_READ_PARAMS(ch, &active, 1, 0) != RESULT_OK) return 0;
+    {
+        std::lock_guard lock(recordMutex_);
+        activeProfile_ = active;
+    }
+    if (CMD_READ_PARAMS(ch, record.data(), record.size(), active * kMouseRecordStride) != RESULT_OK)
+        return 0;
+    record[0] = active;
+    record[1] = LightModeIndex(record[1], names_.defaultLightValues);
+    record[9] = 0;
+    {
+        std::lock_guard lock(recordMutex_);
+        deviceRecord_ = record;
+    }
+    // The direction stays the profile's: the page shows the mouse's mode, speed and colour.
+    tavro::DeviceLight running = RecordLight(record.data());
+    running.speed = FlipSpeed(record[3]);
+    running.direction = light_.GetDeviceLight().direction;
+    SetRunningLight(running);
+    recordRead_ = true;
+    return 1;
+}
+
+int MouseModel::ReadDeviceState() {
+    light_.LightSynced = 0;
+    // A mouse that cannot be read leaves the profile as it is, rather than filling it with the
+    // zeros of a record that never came.
+    if (ReadDeviceRecord() != 1) return 0;
+    LightRecord info = light_.GetLightInfo();
+    CopySharedLight(light_.GetDeviceLight(), info);
+    SetLightInfo(info);
+    profile_->SetActiveStage(DeviceRecord()[12]);
+    profile_->Save();
+    return 1;
+}
+
+void MouseModel::OnSyncRequest() {
+    ReadDeviceState();
+    RefreshPage();
+}
+
+int MouseModel::IsLinked() {
+    return QueryReceiverLink();
+}
+
+void MouseModel::PollStatus() {
+    ReadStatusBlock();
+}
+
+std::array<uint8_t, kMouseKeyCount> MouseModel::KeySlots() const {
+    std::lock_guard lock(recordMutex_);
+    return keySlots_;
+}
+
+int MouseModel::KeyTableSlots() const {
+    std::lock_guard lock(recordMutex_);
+    return keyTableSlots_;
+}
+
+int MouseModel::ActiveProfile() const {
+    std::lock_guard lock(recordMutex_);
+    return activeProfile_;
+}
+
+MouseRecord MouseModel::DeviceRecord() const {
+    std::lock_guard lock(recordMutex_);
+    return deviceRecord_;
+}
+
+// ---- Profile ------------------------------------------------------------------------------
+
+int MouseModel::LoadProfile() {
+    EnsureProfiles();
+    SetProfilePaths();
+    LoadNameLists();
+    // The profile object merges a document's stages into those it holds: a profile with fewer
+    // stages than the last one must not inherit the rest.
+    profile_->SetDpiStages({});
+    profile_->LoadDocument(profile_->GetDocumentPath());
+    keyList_ = profile_->GetKeyList();
+    sideKeyList_ = profile_->GetSideKeyList();
+    ApplyProfile();
+    dpiStages_ = profile_->GetDpiStages();
+    mouseWords_ = profile_->GetMouseSystemStages();
+    if (!fireKeysReady_) {
+        // As the fire-key editor does when the page is built: every gun has a file.
+        FireKeys().EnsureGuns();
+        fireKeysReady_ = true;
+    }
+    return 1;
+}
+
+int MouseModel::ApplyProfile() {
+    const LightRecord info = profile_->GetLightInfo();
+    light_.SetLightInfo(info);
+    tavro::DeviceLight running = light_.GetDeviceLight();
+    CopySharedLight(info, running);
+    SetRunningLight(running);
+    // Kept for the editors; the mouse animates no per-light entries.
+    light_.SetLightList(profile_->GetLightList(), ticks_.Now());
+    light_.SetLightProgram(profile_->GetCustomEffect());
+    return 1;
+}
+
+void MouseModel::RestoreDefaults() {
+    EnsureProfiles();
+    SetProfilePaths();
+    profile_->SetDpiStages({});
+    profile_->LoadDocument(GetDefaultProfilePath());
+    keyList_ = profile_->GetKeyList();
+    ApplyProfile();
+    dpiStages_ = profile_->GetDpiStages();
+    mouseWords_ = profile_->GetMouseSystemStages();
+    SaveProfile();
+    RefreshPage();
+}
+
+void MouseModel::RefreshPage() {
+    LoadNameLists();
+    DeviceModel::RefreshPage();
+}
+
+// ---- Keys and macros ----------------------------------------------------------------------
+
+void MouseModel::StoreKeyList(std::vector<KeyListEntry> list) {
+    keyList_ = std::move(list);
+    profile_->SetKeyList(keyList_);
+}
+
+int MouseModel::SetKeyCode(int position, uint32_t code) {
+    if (position < 0 || size_t(position) >= keyList_.size()) return 0;
+    keyList_[size_t(position)].SetCode(code);
+    profile_->SetKeyList(keyList_);
+    return profile_->Save();
+}
+
+int MouseModel::RestoreKeyDefault(int position) {
+    if (position < 0 || size_t(position) >= keyList_.size()) return 0;
+    keyList_[size_t(position)].RestoreDefault();
+    profile_->SetKeyList(keyList_);
+    return profile_->Save();
+}
+
+int MouseModel::SetSelectedAssignment(uint32_t word0, uint32_t word1, uint32_t word2) {
+    if (selectedKey_ < 0 || size_t(selectedKey_) >= keyList_.size()) return 0;
+    const uint32_t words[3] = {word0, word1, word2};
+    static_assert(sizeof words == sizeof(KeyListEntry));
+    std::memcpy(&keyList_[size_t(selectedKey_)], words, sizeof words);
+    profile_->SetKeyList(keyList_);
+    return 1;
+}
+
+void MouseModel::StoreSideKeyList(std::vector<KeyListEntry> list) {
+    sideKeyList_ = std::move(list);
+    profile_->SetSideKeyList(sideKeyList_);
+}
+
+void MouseModel::OnMacroListChanged() {
+    LoadNameLists();
+    if (!ResetVanishedMacros(keyList_, names_.macroNames.size())) return;
+    StoreKeyList(keyList_);
+    NotifyRefresh();
+}
+
+std::vector<int> MouseModel::GetUsedMacros() {
+    return UsedMacroList(KeySlots(), kMouseNoSlot, keyList_,
+                         ReadMacroList(GetUserDataDir()).size());
+}
+
+// ---- Downloads ----------------------------------------------------------------------------
+
+int MouseModel::DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> keys) {
+    DeviceChannel& ch = commandChannel;
+    // Without the mouse's own table there is nothing to fill in: sending one would wipe every
+    // key the program does not own.
+    if (!tablesRead_.load() || !Gate()) return 0;
+    if (ReadDeviceInfo() != 1) return 0;
+    std::vector<uint8_t> table;
+    std::array<uint8_t, kMouseKeyCount> slots;
+    {
+        std::lock_guard lock(recordMutex_);
+        table = defaultKeyTable_;
+        slots = keySlots_;
+    }
+    FillKeyTable(table, slots, kMouseNoSlot, table.size() / 3, std::move(keys),
+                 ReadMacroList(GetUserDataDir()).size());
+    if (ch.SetDataSize(unsigned(table.size())) != 1) return 0;
+    if (!Gate()) return 0;
+    CMD_BEGIN(ch);
+    if (!Gate()) return 0;
+    const int written = CMD_WRITE_KEYMAP(ch, table.data(), tableIndex);
+    if (!Gate()) return 0;
+    CMD_END(ch);
+    return written == RESULT_OK ? 1 : 0;
+}
+
+int MouseModel::DownloadCurrentKeyTable(int tableIndex) {
+    return DownloadKeyTable(tableIndex, keyList_);
+}
+
+int MouseModel::DownloadMacros(std::vector<int> macros) {
+    DeviceChannel& ch = commandChannel;
+    if (ch.open.load()) {
+        if (!Gate()) return 0;
+        ReadDeviceInfo();
+    }
+    const size_t capacity = size_t(DeviceInfo()[6]) * 128;
+    std::vector<uint8_t> block;
+    const int result = BuildMacroBlock(GetUserDataDir(), macros, capacity, block);
+    if (result != 0 || block.empty()) return result;
+    if (!Gate()) return -1;
+    CMD_BEGIN(ch);
+    if (!Gate()) return -1;
+    const int written = CMD_WRITE_MACROS(ch, block.data(), block.size());
+    if (!Gate()) return -1;
+    CMD_END(ch);
+    return written == RESULT_OK ? 0 : -1;
+}
+
+int MouseModel::DownloadSettings(int profileIndex, int byte0, int byte59, int width, int height) {
+    EnsureNameLists();
+    MouseRecordInput in;
+    in.light = profile_->GetLightInfo();
+    in.modeCodes = names_.defaultLightValues;
+    in.stages = profile_->GetDpiStages();
+    in.activeStage = profile_->GetActiveStage();
+    in.words = profile_->GetMouseSystemStages();
+    in.presets = profile_->GetCorrectInfo();
+    in.byte0 = uint8_t(byte0);
+    in.byte59 = uint8_t(byte59);
+    in.width = uint16_t(width);
+    in.height = uint16_t(height);
+    const MouseRecord record = EncodeMouseRecord(in);
+    DeviceChannel& ch = commandChannel;
+    if (!Gate()) return 0;
+    CMD_BEGIN(ch);
+    if (!Gate()) return 0;
+    const int written = CMD_WRITE_PARAMS(ch, record.data(), record.size(),
+                                         uint32_t(profileIndex) * kMouseRecordStride);
+    if (!Gate()) return 0;
+    CMD_END(ch);
+    return written == RESULT_OK ? 1 : 0;
+}
+
+int MouseModel::DownloadCurrentSettings() {
+    return DownloadSettings(0, 0, 1, screenWidth_.load(), screenHeight_.load());
+}
+
+void MouseModel::SetScreenSize(int width, int height) {
+    screenWidth_ = std::clamp(width, 0, 0xFFFF);
+    screenHeight_ = std::clamp(height, 0, 0xFFFF);
+}
+
+FireKeyFiles MouseModel::FireKeys() const {
+    return FireKeyFiles(GetUserDataDir(), GetDefaultDataDir());
+}
+
+int MouseModel::DownloadShootData() {
+    DeviceChannel& ch = commandChannel;
+    if (!Gate()) return 0;
+    ReadDeviceInfo();
+    std::vector<uint8_t> block;
+    if (!BuildFireKeyBlock(GetUserDataDir(), block)) return 0;
+    if (!Gate()) return 0;
+    CMD_BEGIN(ch);
+    if (!Gate()) return 0;
+    const int written = CMD_WRITE_SHOOT(ch, block.data(), block.size());
+    if (!Gate()) return 0;
+    CMD_END(ch);
+    return written == RESULT_OK ? 1 : 0;
+}
+
+// ---- Lighting -----------------------------------------------------------------------------
+
+void MouseModel::StartLightThread() {
+    lightThread_.Start();
+}
+
+void MouseModel::StopLightThread() {
+    lightThread_.Stop();
+}
+
+}  // namespace tavro
