@@ -259,6 +259,8 @@ void CMainWnd::OnClientRegistered(const std::string& title) {
 }
 
 void CMainWnd::OnGameEvent(int64_t action, int64_t mode) {
+    DebugLogf("game event %lld 0x%llx", static_cast<long long>(action),
+              static_cast<unsigned long long>(mode));
     CTalvenUSBDevice* page = SelectedDevice();
     if (page && page->Model() && action >= 0 && action <= 2) {
         DeviceModel& device = *page->Model();

@@ -103,6 +103,10 @@ const std::vector<Command>& Commands() {
          RunFireKeys},
         {"watch", "[--for SECONDS] [--count N]", "print events, status and hot-plug as they arrive",
          RunWatch},
+        {"send", "NAME WPARAM LPARAM [--data FILE --dwdata N]",
+         "send a message to the running program (e.g. Game_Start 0 0)", RunSend},
+        {"listen", "[--as TITLE] [--for SECONDS] [--count N]",
+         "print what the running program sends to its clients", RunListen},
         {"help", "", "show this help", RunHelp},
     };
     return commands;

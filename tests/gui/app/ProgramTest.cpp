@@ -143,6 +143,53 @@ TEST(Program, OnVirtualDevicesListsThemAnswersAndKeepsTheirMemory) {
         EXPECT_TRUE(std::filesystem::exists(state + "/" + file)) << file;
 }
 
+// tavroctl as a client of the running program: "send" delivers, "listen" prints broadcasts.
+TEST(Program, TavroctlSendAndListenTalkToTheRunningProgram) {
+    const QString tavroctl = QStringLiteral(TAVRO_RUNTIME_DIR "/tavroctl");
+    ShellEnvironment env;
+    ProgramRun run(env, {}, "run.log");
+    ASSERT_TRUE(run.Started());
+    ASSERT_TRUE(WaitForPort());
+
+    QProcess listen;
+    listen.start(tavroctl, {QStringLiteral("listen"), QStringLiteral("--count"),
+                            QStringLiteral("1"), QStringLiteral("--for"), QStringLiteral("30")});
+    ASSERT_TRUE(listen.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listen.peek(64).startsWith("listening"); }, 10000));
+
+    auto send = [&](const QStringList& args) {
+        QProcess p;
+        p.start(tavroctl, QStringList{QStringLiteral("send")} + args);
+        if (!p.waitForFinished(10000)) return -1;
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    // Switching lighting control is announced to every client.
+    EXPECT_EQ(send({QString::fromLatin1(kLightControlSwitchMessage), QStringLiteral("1"),
+                    QStringLiteral("0")}),
+              0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listen.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(listen.exitCode(), 0);
+    const QString heard = QString::fromUtf8(listen.readAllStandardOutput());
+    EXPECT_TRUE(heard.contains(QString::fromLatin1(kLightControlAnnounceMessage)))
+        << heard.toStdString();
+
+    // A game event reaches the main window.
+    EXPECT_EQ(
+        send({QStringLiteral("Game_Start"), QStringLiteral("0"), QStringLiteral("0x0A030205")}), 0);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return ReadAll(env.Path() + "run.log").find("game event 0 0xa030205") !=
+                   std::string::npos;
+        },
+        5000));
+    // Bad arguments are refused before anything is sent.
+    EXPECT_EQ(send({QStringLiteral("Game_Start"), QStringLiteral("zero"), QStringLiteral("0")}), 2);
+    run.Terminate();
+    ASSERT_TRUE(run.Ended());
+    // Without the program there is nobody to send to.
+    EXPECT_EQ(send({QStringLiteral("Game_End"), QStringLiteral("0"), QStringLiteral("0")}), 1);
+}
+
 TEST(Program, RefusesWrongOptionsAndDamagedDeviceMemory) {
     ShellEnvironment env;
     std::filesystem::create_directories(env.Path() + "bad");
