@@ -153,7 +153,7 @@ void FillFactory(const Model& m, std::array<std::vector<uint8_t>, kSimAreaCount>
             for (int p = 0; p < kProfiles; ++p) {
                 uint8_t* r = params.data() + p * 42;
                 r[0] = uint8_t(p);
-                PutLight(r, 0, 0xFF, 0x00, 0x00);
+                PutLight(r, 1, 0xFF, 0x00, 0x00);  // the wave
                 r[13] = 5;  // sleep after 5 minutes
                 r[22] = 3;  // polling rate option
             }

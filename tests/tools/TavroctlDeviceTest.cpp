@@ -200,5 +200,5 @@ TEST_F(User, WatchPrintsWhatItFindsAndEnds) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
               "watching (Ctrl-C to stop)\nkeyboard: connected (receiver)\nkeyboard: profile 0, "
-              "light mode 0\nkeyboard: battery 85% (on battery)\n");
+              "light mode 1\nkeyboard: battery 85% (on battery)\n");
 }

@@ -88,14 +88,14 @@ TEST_F(InProcess, WatchShowsEventsAndHotPlugAsTheyArrive) {
     ASSERT_TRUE(Keyboard().PressKey(SlotOf(22)));
     ASSERT_TRUE(Keyboard().PressKey(113));
     ASSERT_TRUE(Keyboard().SendEvent(1025));
-    ASSERT_TRUE(outText.WaitFor("keyboard: profile 3, light mode 0")) << outText.Text();
+    ASSERT_TRUE(outText.WaitFor("keyboard: profile 3, light mode 1")) << outText.Text();
     Keyboard().Unplug(SimRoute::Cable);
     watch.join();
     EXPECT_EQ(code, 0);
     EXPECT_EQ(outText.Text(),
               "watching (Ctrl-C to stop)\n"
               "keyboard: connected (cable)\n"
-              "keyboard: profile 0, light mode 0\n"
+              "keyboard: profile 0, light mode 1\n"
               "keyboard: battery 85% (on battery)\n"
               "keyboard: profile 3 selected on the device\n"
               "keyboard: key down slot " +
@@ -103,7 +103,7 @@ TEST_F(InProcess, WatchShowsEventsAndHotPlugAsTheyArrive) {
                   " (key 22)\n"
                   "keyboard: key down slot 113 (no key)\n"
                   "keyboard: resynchronisation requested\n"
-                  "keyboard: profile 3, light mode 0\n"
+                  "keyboard: profile 3, light mode 1\n"
                   "keyboard: disconnected\n");
 }
 
