@@ -65,10 +65,6 @@ constexpr struct {
     {"VirtualSetControlUI", "XML/CustomControlXML/VirtualSet.xml"},
 };
 
-std::string AudioHelperPath() {
-    return ProgramDir() + "tavro-audio-capture";
-}
-
 PortMessage Message(const char* name, int64_t wParam, int64_t lParam) {
     PortMessage m;
     m.name = name;
@@ -85,7 +81,10 @@ struct CMainWnd::GameLight {
 };
 
 CMainWnd::CMainWnd(IDeviceHub& hub, MessagePort* port)
-    : WindowImplBase(nullptr, Qt::Window), hub_(hub), port_(port) {
+    : WindowImplBase(nullptr, Qt::Window),
+      hub_(hub),
+      port_(port),
+      audioHelper_(ProgramDir() + "tavro-audio-capture") {
     setWindowTitle(QString::fromUtf8(kProductName));
 }
 
@@ -121,8 +120,8 @@ void CMainWnd::OnWindowInit() {
     workers_[kScanSlot]->Start([this](Event& stop) { hub_.RunScan(stop, *this); });
     workers_[kAudioGuardSlot]->Start([this](Event& stop) { AudioGuard(stop); });
     workers_[kLightSyncSlot]->Start([this](Event& stop) { hub_.RunLightSync(stop); });
-    if (::access(AudioHelperPath().c_str(), X_OK) == 0 &&
-        !(port_ && port_->HasClient(kAudioHelperTitle)) && !LaunchAudioHelper())
+    if (AudioHelperInstalled() && !(port_ && port_->HasClient(kAudioHelperTitle)) &&
+        !LaunchAudioHelper())
         CMsgWnd::ShowMessage(this, {}, QStringLiteral("message_record_open_failed"), true,
                              pm_.GetDPI(), 0);
     SetTimer(kTimerLayoutScale, 100);
@@ -587,18 +586,27 @@ void CMainWnd::OnPrepareForSleep(bool sleeping) {
 
 // --- Audio helper, shutdown --------------------------------------------------------------
 
+void CMainWnd::SetAudioHelper(const std::string& program, const QStringList& arguments) {
+    audioHelper_ = program;
+    audioHelperArguments_ = arguments;
+}
+
+bool CMainWnd::AudioHelperInstalled() const {
+    return !audioHelper_.empty() && ::access(audioHelper_.c_str(), X_OK) == 0;
+}
+
 bool CMainWnd::LaunchAudioHelper() {
-    const bool started = QProcess::startDetached(QString::fromStdString(AudioHelperPath()), {});
+    const bool started =
+        QProcess::startDetached(QString::fromStdString(audioHelper_), audioHelperArguments_);
     DebugLogf("audio helper %s", started ? "started" : "could not be started");
     return started;
 }
 
 void CMainWnd::AudioGuard(Event& stop) {
-    const std::string helper = AudioHelperPath();
     uint32_t lastLaunch = TickCount();
     while (!stop.Wait(1000)) {
-        if (!port_ || ::access(helper.c_str(), X_OK) != 0) continue;  // not installed
-        if (port_->HasClient(kAudioHelperTitle)) continue;            // running
+        if (!port_ || !AudioHelperInstalled()) continue;    // not installed
+        if (port_->HasClient(kAudioHelperTitle)) continue;  // running
         // A helper just started needs a moment to connect; its start requests go out when it
         // registers.
         if (TickCount() - lastLaunch < 5000) continue;

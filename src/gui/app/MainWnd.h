@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QPointer>
+#include <QStringList>
 #include <QSystemTrayIcon>
 #include <array>
 #include <memory>
+#include <string>
 
 #include "core/ipc/PortMessage.h"
 #include "core/platform/WorkerThread.h"
@@ -78,6 +80,10 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, private IDevice
     void Shutdown();
     bool IsWorkerRunning(int slot) const;
     IDeviceHub& Hub() { return hub_; }
+    // The audio helper that the window starts and keeps running: by default
+    // tavro-audio-capture beside the program, without arguments; an empty program means none.
+    // Set it before Create.
+    void SetAudioHelper(const std::string& program, const QStringList& arguments = {});
 
   protected:
     void InitWindow() override;
@@ -116,11 +122,14 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, private IDevice
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
     // The audio helper: kept running on slot 1 when it is installed beside the program.
     void AudioGuard(Event& stop);
+    bool AudioHelperInstalled() const;
     bool LaunchAudioHelper();
     void SendAudioRequests(std::initializer_list<std::pair<int64_t, int64_t>> requests);
 
     IDeviceHub& hub_;
     MessagePort* port_;
+    std::string audioHelper_;  // read by the audio guard: fixed once the workers run
+    QStringList audioHelperArguments_;
     std::array<std::unique_ptr<WorkerThread>, kWorkerSlots> workers_;
     std::array<QPointer<CPopupWnd>, 4> popups_;
     QSystemTrayIcon* tray_ = nullptr;

@@ -114,6 +114,7 @@ class WindowFixture : public ::testing::Test {
         ASSERT_TRUE(port.Listen(QString::fromStdString(MessagePortPath()), &error))
             << error.toStdString();
         wnd = std::make_unique<CMainWnd>(Hub(), &port);
+        wnd->SetAudioHelper(audioHelper, audioHelperArguments);
         ASSERT_TRUE(wnd->Create());
         ASSERT_TRUE(wnd->BuildErrors().isEmpty()) << wnd->BuildErrors().join('\n').toStdString();
         port.SetHandlers(
@@ -139,6 +140,9 @@ class WindowFixture : public ::testing::Test {
     MessagePort port;
     std::unique_ptr<CMainWnd> wnd;
     std::vector<PortMessage> received;
+    // The audio helper the window starts; none unless a test asks for one.
+    std::string audioHelper;
+    QStringList audioHelperArguments;
 };
 
 // The main window on a hub that records what it is asked.
