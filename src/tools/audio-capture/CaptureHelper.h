@@ -1,0 +1,80 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/ipc/PortClient.h"
+#include "core/platform/WorkerThread.h"
+#include "tools/audio-capture/AudioSource.h"
+
+// tavro-audio-capture: the helper that feeds the program's music lighting. It connects to the
+// program's message port under the title the program sends its audio requests to, and while
+// the program asks for it sends a spectrum block of what the computer plays (or of a WAV file)
+// every 20 ms.
+
+namespace tavro::tools {
+
+// The requests ("{...EBE19}", wParam) the program sends, and what the helper does with them.
+enum AudioRequest : int64_t {
+    kRequestHello = 0,      // lParam: the program's process id
+    kRequestSend = 1,       // send spectrum blocks (opens the source first when needed)
+    kRequestPause = 2,      // send no more blocks
+    kRequestOpen = 3,       // open the sound source and start analysing it
+    kRequestClose = 4,      // close the sound source
+    kRequestLeave = 5,      // the program is ending: so does the helper
+    kRequestTuneRed = 6,    // the music tuning sliders' values (lParam); the spectrum does
+    kRequestTuneGreen = 7,  // not depend on them
+    kRequestTuneBlue = 8,
+};
+// The music colour the program sends as a copy of data.
+inline constexpr uint64_t kMusicColourDwData = 10;
+
+// Blocks per second.
+inline constexpr int kBlocksPerSecond = 50;
+
+// Exit codes.
+inline constexpr int kCaptureExitOk = 0, kCaptureExitFailed = 1, kCaptureExitUsage = 2;
+
+class CaptureHelper {
+  public:
+    CaptureHelper(std::unique_ptr<AudioSource> source, std::string portPath);
+    ~CaptureHelper();
+    CaptureHelper(const CaptureHelper&) = delete;
+    CaptureHelper& operator=(const CaptureHelper&) = delete;
+
+    // Connects and registers, then serves the program's requests until the program goes away,
+    // asks the helper to leave, or Abort is called. Returns an exit code; `error` tells why it
+    // could not start.
+    int Run(std::string* error);
+    // Ends Run soon. Safe in a signal handler.
+    void Abort() { control_.Abort(); }
+    // The capture thread did not end within its bound and was left running: nothing it uses
+    // may be destroyed.
+    bool CaptureLost() const { return captureLost_; }
+
+  private:
+    // False when the helper is to end.
+    bool Handle(const PortMessage& message);
+    void StartCapture();
+    // False when the capture thread missed its bound.
+    bool StopCapture();
+    // The capture thread: reads the source, analyses it and sends the blocks over a
+    // connection of its own, so that the requests never wait for the sound.
+    void Capture(Event& stop);
+
+    std::unique_ptr<AudioSource> source_;
+    std::string portPath_;
+    MessagePortClient control_;
+    WorkerThread capture_{"audio capture"};
+    std::atomic<bool> sending_{false};
+    bool captureLost_ = false;
+};
+
+// The command line of tavro-audio-capture: runs the helper and returns its exit code.
+int RunAudioCapture(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace tavro::tools
