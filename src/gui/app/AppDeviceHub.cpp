@@ -1,5 +1,7 @@
 #include "gui/app/AppDeviceHub.h"
 
+#include <cstring>
+
 #include "core/devices/DeviceModel.h"
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Time.h"
@@ -30,6 +32,8 @@ std::vector<SupportedDevice> CatalogueDevices() {
 AppDeviceHub::AppDeviceHub(std::shared_ptr<HidBackend> backend)
     : sync_(SystemTicks()), core_(std::make_unique<DeviceHub>(std::move(backend))) {
     core_->SetListener(this);
+    for (const InterfaceSlot& slot : InterfaceTable())
+        slotKinds_.push_back(slot.kindCode);
 }
 
 AppDeviceHub::~AppDeviceHub() {
@@ -76,14 +80,17 @@ void AppDeviceHub::LanguageChanged() {
 }
 
 void AppDeviceHub::FeedAudio(uint64_t dwData, const std::string& data) {
-    // The music lighting takes the blocks from here.
-    std::lock_guard lock(audioMutex_);
-    (dwData == 1 ? audioLevels_ : audioParams_) = data;
-}
-
-std::string AppDeviceHub::AudioBlock(uint64_t dwData) const {
-    std::lock_guard lock(audioMutex_);
-    return dwData == 1 ? audioLevels_ : audioParams_;
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.data()),
+                                         data.size());
+    if (dwData == 1) {
+        // The hub has one keyboard and one mouse model; they are fed whichever device page is
+        // shown, so that the music lighting goes on while the user looks at another device.
+        // Feeding only copies the levels under the light lock: no device I/O on this thread.
+        bands_.ProcessSpectrum(bytes, slotKinds_, core_->FindDevice(kKindKeyboard),
+                               core_->FindDevice(kKindMouse));
+    } else if (dwData == 2 && !bytes.empty()) {
+        std::memcpy(audioParams_.data(), bytes.data(), std::min(bytes.size(), sizeof audioParams_));
+    }
 }
 
 void AppDeviceHub::HandleHookMessage(const std::string& name, int64_t wParam, int64_t lParam) {

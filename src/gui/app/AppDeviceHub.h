@@ -2,14 +2,15 @@
 
 #include <QObject>
 #include <QPointer>
+#include <array>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/devices/DeviceListener.h"
 #include "core/discovery/DeviceHub.h"
+#include "core/lighting/BandLevels.h"
 #include "core/lighting/SyncEngine.h"
 #include "gui/app/DeviceHub.h"
 
@@ -50,9 +51,10 @@ class AppDeviceHub : public QObject,
     // The list entry and page of a model (null when it has none, or they are gone).
     CDeviceOptionUI* EntryOf(const DeviceModel& model) const;
     CTalvenUSBDevice* PageOf(const DeviceModel& model) const;
-    // The last spectrum blocks of the audio helper (dwData 1 levels, 2 parameters), for the
-    // music lighting.
-    std::string AudioBlock(uint64_t dwData) const;
+    // The music lighting's band levels, fed from the audio helper's spectrum blocks.
+    const BandLevels& Bands() const { return bands_; }
+    // The audio helper's last parameter block; the devices have no use for it.
+    const std::array<int32_t, 6>& AudioParams() const { return audioParams_; }
 
   private:
     struct Binding {
@@ -84,8 +86,11 @@ class AppDeviceHub : public QObject,
     CMainWnd* window_ = nullptr;
     std::vector<Binding> bindings_;  // UI thread
     SyncEngine sync_;
-    mutable std::mutex audioMutex_;
-    std::string audioLevels_, audioParams_;
+    // The music lighting, on the UI thread: the kind code of every slot in slot-list order,
+    // the band levels and the parameter buffer.
+    std::vector<uint16_t> slotKinds_;
+    BandLevels bands_;
+    std::array<int32_t, 6> audioParams_{};
     // Last, so that it goes first: the models and their threads end before anything above.
     std::unique_ptr<DeviceHub> core_;
 };
