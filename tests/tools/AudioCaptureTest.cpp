@@ -36,20 +36,7 @@ class HelperRun {
   public:
     HelperRun(const std::vector<std::string>& args, const std::string& dir)
         : outPath_(dir + "helper.out"), errPath_(dir + "helper.err") {
-        const std::string program = std::string(TAVRO_RUNTIME_DIR) + "/tavro-audio-capture";
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            if (!std::freopen(outPath_.c_str(), "w", stdout) ||
-                !std::freopen(errPath_.c_str(), "w", stderr))
-                ::_exit(127);
-            ::unsetenv("TAVRO_DEBUG");
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const std::string& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
+        pid_ = StartProgram("tavro-audio-capture", args, outPath_, errPath_);
         pidfd_ = int(::syscall(SYS_pidfd_open, pid_, 0));
     }
     ~HelperRun() {

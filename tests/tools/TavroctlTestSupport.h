@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "core/platform/Files.h"
@@ -29,24 +30,19 @@ inline std::string Slurp(const std::string& path) {
     return text.str();
 }
 
-// Runs build/bin/tavroctl with the arguments; `simulate` sets TAVRO_SIMULATE (nullptr: unset),
-// `dataHome` XDG_DATA_HOME (nullptr: a folder of its own that is removed afterwards).
-inline Result RunTavroctl(const std::vector<std::string>& args, const char* simulate = nullptr,
-                          const char* dataHome = nullptr) {
-    tavro::test::TempDir dir;
-    const std::string outPath = dir.Path() + "out", errPath = dir.Path() + "err";
-    const std::string program = std::string(TAVRO_RUNTIME_DIR) + "/tavroctl";
+// Starts the program `name` of the build with the arguments, its output going to the two
+// files; `prepare` runs first in the new process (to set its environment). Its id, or -1.
+inline pid_t StartProgram(const std::string& name, const std::vector<std::string>& args,
+                          const std::string& outPath, const std::string& errPath,
+                          const std::function<void()>& prepare = {}) {
+    const std::string program = std::string(TAVRO_RUNTIME_DIR) + "/" + name;
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (!std::freopen(outPath.c_str(), "w", stdout) ||
             !std::freopen(errPath.c_str(), "w", stderr))
             ::_exit(127);
-        if (simulate)
-            ::setenv("TAVRO_SIMULATE", simulate, 1);
-        else
-            ::unsetenv("TAVRO_SIMULATE");
         ::unsetenv("TAVRO_DEBUG");
-        ::setenv("XDG_DATA_HOME", dataHome ? dataHome : dir.Path().c_str(), 1);
+        if (prepare) prepare();
         std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const std::string& a : args)
             argv.push_back(const_cast<char*>(a.c_str()));
@@ -54,6 +50,22 @@ inline Result RunTavroctl(const std::vector<std::string>& args, const char* simu
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    return pid;
+}
+
+// Runs build/bin/tavroctl with the arguments; `simulate` sets TAVRO_SIMULATE (nullptr: unset),
+// `dataHome` XDG_DATA_HOME (nullptr: a folder of its own that is removed afterwards).
+inline Result RunTavroctl(const std::vector<std::string>& args, const char* simulate = nullptr,
+                          const char* dataHome = nullptr) {
+    tavro::test::TempDir dir;
+    const std::string outPath = dir.Path() + "out", errPath = dir.Path() + "err";
+    const pid_t pid = StartProgram("tavroctl", args, outPath, errPath, [&] {
+        if (simulate)
+            ::setenv("TAVRO_SIMULATE", simulate, 1);
+        else
+            ::unsetenv("TAVRO_SIMULATE");
+        ::setenv("XDG_DATA_HOME", dataHome ? dataHome : dir.Path().c_str(), 1);
+    });
     Result r;
     int status = 0;
     if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status))
