@@ -20,14 +20,16 @@ namespace tavro::tools {
 
 // The requests ("{...EBE19}", wParam) the program sends, and what the helper does with them.
 enum AudioRequest : int64_t {
-    kRequestHello = 0,      // lParam: the program's process id
-    kRequestSend = 1,       // send spectrum blocks (opens the source first when needed)
-    kRequestPause = 2,      // send no more blocks
-    kRequestOpen = 3,       // open the sound source and start analysing it
-    kRequestClose = 4,      // close the sound source
-    kRequestLeave = 5,      // the program is ending: so does the helper
-    kRequestTuneRed = 6,    // the music tuning sliders' values (lParam); the spectrum does
-    kRequestTuneGreen = 7,  // not depend on them
+    kRequestHello = 0,  // lParam: the program's process id
+    kRequestSend = 1,   // send spectrum blocks (opens the source first when needed)
+    kRequestPause = 2,  // send no more blocks
+    kRequestOpen = 3,   // open the sound source and start analysing it
+    kRequestClose = 4,  // close the sound source
+    kRequestLeave = 5,  // the program is ending: so does the helper
+    // The values of the main window's tuning sliders (lParam). They and the music colour
+    // below tune the devices' lighting; the spectrum does not depend on them.
+    kRequestTuneRed = 6,
+    kRequestTuneGreen = 7,
     kRequestTuneBlue = 8,
 };
 // The music colour the program sends as a copy of data.

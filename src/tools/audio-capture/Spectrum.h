@@ -17,7 +17,8 @@ namespace tavro::tools {
 // A spectrum block as the program takes it: 500 signed 32-bit little-endian values.
 inline constexpr size_t kSpectrumValues = 500;
 inline constexpr uint64_t kSpectrumDwData = 1;
-// The audio parameters (six signed 32-bit values) describing the blocks that follow.
+// The audio parameters describing the blocks that follow, six signed 32-bit values: sample
+// rate, FFT size, samples per block, values per block, top value, floor in dB.
 inline constexpr size_t kAudioParamValues = 6;
 inline constexpr uint64_t kAudioParamsDwData = 2;
 
@@ -26,7 +27,9 @@ using SpectrumBlock = std::array<int32_t, kSpectrumValues>;
 // Keeps the latest kFftSize mono samples and turns them into a spectrum block: a Hann window,
 // a real FFT, and per bin the level above a floor of kFloorDb relative to a full-scale sine,
 // scaled so that the floor is 0 and full scale is kMaxValue. Value i is bin i, that is
-// i x sample rate / kFftSize Hz; bins above value 499 are not sent.
+// i x sample rate / kFftSize Hz; bins above value 499 are not sent. Bins are linear because
+// the keyboard's 25 bands read the first 125 values: up to about 6 kHz, where the beat and
+// most of the melody change.
 class SpectrumAnalyzer {
   public:
     static constexpr size_t kFftSize = 1024;
