@@ -23,7 +23,7 @@
 #include "tools/AudioTestSupport.h"
 #include "tools/TavroctlTestSupport.h"
 #include "tools/audio-capture/CaptureHelper.h"
-#include "tools/audio-capture/Spectrum.h"
+#include "tools/audio-capture/FftAnalyzer.h"
 
 using namespace tavro;
 using namespace tavro::test;

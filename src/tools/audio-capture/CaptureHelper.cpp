@@ -11,7 +11,7 @@
 #include "core/ipc/PortMessage.h"
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Folders.h"
-#include "tools/audio-capture/Spectrum.h"
+#include "tools/audio-capture/FftAnalyzer.h"
 
 namespace tavro::tools {
 

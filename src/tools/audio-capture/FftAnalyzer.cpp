@@ -1,4 +1,4 @@
-#include "tools/audio-capture/Spectrum.h"
+#include "tools/audio-capture/FftAnalyzer.h"
 
 #include <kiss_fftr.h>
 

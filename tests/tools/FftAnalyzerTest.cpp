@@ -7,7 +7,7 @@
 
 #include "test_support/TempDir.h"
 #include "tools/AudioTestSupport.h"
-#include "tools/audio-capture/Spectrum.h"
+#include "tools/audio-capture/FftAnalyzer.h"
 #include "tools/audio-capture/WavFile.h"
 
 using namespace tavro;
