@@ -1,5 +1,7 @@
 #include "core/profiles/DefaultData.h"
 
+#include "core/platform/Folders.h"
+#include "core/platform/IniFile.h"
 #include "core/profiles/JsonFile.h"
 
 namespace tavro {
@@ -38,10 +40,21 @@ std::vector<LanguageEntry> ReadLanguageList(const Json::Value& languageConfig) {
     const Json::Value& list = JsonMember(languageConfig, "Language");
     for (Json::ArrayIndex i = 0; list.isArray() && i < list.size(); ++i) {
         const Json::Value& e = list[i];
+        if (!e.isObject()) continue;
+        const Json::Value& id = JsonMember(e, "Language_ID");
         out.push_back({JsonString(e, "Language_name"), JsonString(e, "Language_file"),
-                       JsonInt(e, "Language_ID"), JsonString(e, "Language_text")});
+                       id.isIntegral() ? JsonInt(id) : -1, JsonString(e, "Language_text")});
     }
     return out;
+}
+
+std::vector<LanguageEntry> ReadLanguageList() {
+    return ReadLanguageList(JsonFile::ReadJsonFile(DefaultDataDir() + kLanguageFile));
+}
+
+int ReadLanguageIndex() {
+    const long long value = ReadLanguageSetting().value_or(kDefaultLanguageId);
+    return LanguageIndexOfId(ReadLanguageList(), value);
 }
 
 int LanguageIndexOfId(const std::vector<LanguageEntry>& languages, long long id) {

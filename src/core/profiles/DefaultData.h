@@ -31,13 +31,20 @@ int LightModeIndexOfCode(const std::vector<LightMode>& modes, int code);
 
 // One entry of "Language.config".
 struct LanguageEntry {
-    std::string name;  // "Language_name"
-    std::string file;  // "Language_file", relative to the skin folder
-    long long id = 0;  // "Language_ID", the value kept in the settings store
-    std::string text;  // "Language_text", shown in the language choice
+    std::string name;   // "Language_name", the language of the resource manager
+    std::string file;   // "Language_file", relative to the skin folder
+    long long id = -1;  // "Language_ID", the value kept in the settings store; -1 when missing
+    std::string text;   // "Language_text", shown in the language choice
 };
 std::vector<LanguageEntry> ReadLanguageList(const Json::Value& languageConfig);
+// "Language.config" of the default data folder; empty when it is missing or unreadable.
+std::vector<LanguageEntry> ReadLanguageList();
 // The index of the first entry with the given id; 0 when none has it.
 int LanguageIndexOfId(const std::vector<LanguageEntry>& languages, long long id);
+// The "LANGUAGE" value assumed when the settings hold none.
+inline constexpr long long kDefaultLanguageId = 0x208;
+// The index of the entry whose id is the stored "LANGUAGE" value; 0 when the value, the file
+// or a matching entry is missing.
+int ReadLanguageIndex();
 
 }  // namespace tavro

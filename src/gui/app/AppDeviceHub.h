@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/devices/DeviceListener.h"
-#include "core/discovery/DeviceHub.h"
+#include "core/hub/DeviceHub.h"
 #include "core/lighting/BandLevels.h"
 #include "core/lighting/SyncEngine.h"
 #include "gui/app/DeviceHub.h"

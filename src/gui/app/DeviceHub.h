@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/discovery/DeviceHub.h"
+#include "core/hub/DeviceHub.h"
 #include "core/ipc/DeviceReport.h"
 
 namespace tavro {

@@ -16,6 +16,7 @@
 #include "core/platform/Folders.h"
 #include "core/platform/IniFile.h"
 #include "core/platform/Time.h"
+#include "core/profiles/DefaultData.h"
 #include "gui/app/Language.h"
 #include "gui/app/MessagePort.h"
 #include "gui/devices/DevicePage.h"

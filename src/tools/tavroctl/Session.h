@@ -11,7 +11,7 @@
 #include "core/devices/KeyboardModel.h"
 #include "core/devices/MouseModel.h"
 #include "core/devices/MousePadModel.h"
-#include "core/discovery/DeviceHub.h"
+#include "core/hub/DeviceHub.h"
 #include "tools/tavroctl/Tavroctl.h"
 
 namespace tavro::tools {

@@ -9,7 +9,7 @@
 #include <ostream>
 #include <thread>
 
-#include "core/discovery/OwnerLoop.h"
+#include "core/hub/OwnerLoop.h"
 #include "tools/tavroctl/Session.h"
 
 namespace tavro::tools {

@@ -14,7 +14,7 @@
 #include "core/devices/KeyboardModel.h"
 #include "core/devices/MouseModel.h"
 #include "core/devices/MousePadModel.h"
-#include "core/discovery/DeviceHub.h"
+#include "core/hub/DeviceHub.h"
 #include "core/macros/MacroStore.h"
 #include "sim/SimTables.h"
 #include "sim/VirtualDevice.h"

@@ -5,6 +5,7 @@
 #include "core/ipc/DeviceReport.h"
 #include "core/platform/IniFile.h"
 #include "gui/app/AppTestSupport.h"
+#include "core/profiles/DefaultData.h"
 #include "gui/app/Language.h"
 #include "gui/ui/Containers.h"
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "core/discovery/OwnerLoop.h"
+#include "core/hub/OwnerLoop.h"
 
 using namespace tavro;
 

@@ -1,4 +1,4 @@
-#include "core/discovery/DeviceHub.h"
+#include "core/hub/DeviceHub.h"
 
 #include "core/devices/HeadsetModel.h"
 #include "core/devices/KeyboardModel.h"

@@ -1,4 +1,4 @@
-#include "core/discovery/OwnerLoop.h"
+#include "core/hub/OwnerLoop.h"
 
 #include <algorithm>
 
