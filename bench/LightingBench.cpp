@@ -306,7 +306,7 @@ void MeasureThread(benchmark::State& state, ThreadKind kind) {
             worker.Stop();
         } else {
             LightThread thread("bench light", s, measured, {}, kKeyboardLightThreadExit);
-            thread.Start();
+            thread.Start(nullptr);
             never.Wait(seconds * 1000);
             thread.Stop();
         }

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/devices/Operations.h"
+
 namespace tavro {
 
 class DeviceModel;
@@ -20,10 +22,10 @@ struct DeviceStatus {
 const char* ChargeStateName(int state);
 
 // How a device model tells its page (and whoever else watches it) that something happened.
-// Every call may come from a worker thread (the event threads, the light thread) as well as
-// from the thread that drives the model: a listener hands the call to its own thread and must
-// not call back into the model before it did so. Calls are short and never made under a lock
-// of the model.
+// Every call may come from a worker thread (the command worker, the event threads, the light
+// thread) as well as from the thread that drives the model: a listener hands the call to its
+// own thread and must not call back into the model before it did so. Calls are short and never
+// made under the model's state lock.
 class DeviceListener {
   public:
     virtual ~DeviceListener() = default;
@@ -47,6 +49,16 @@ class DeviceListener {
     virtual void OnDeviceEvent(DeviceModel& device, uint16_t code) {
         (void)device;
         (void)code;
+    }
+    // An operation posted to the device's command worker ended (DeviceModel::Post).
+    virtual void OnOperationDone(DeviceModel& device, const OperationDone& done) {
+        (void)device;
+        (void)done;
+    }
+    // The device stopped answering its commands, or answers again.
+    virtual void OnAnsweringChanged(DeviceModel& device, bool answering) {
+        (void)device;
+        (void)answering;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/devices/Capabilities.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Files.h"
@@ -58,8 +59,19 @@ DeviceModel::DeviceModel(std::unique_ptr<CBasicProfiledata> profile,
 }
 
 DeviceModel::~DeviceModel() {
-    StopEventThreads();
+    DeviceModel::Shutdown();
+}
+
+void DeviceModel::Shutdown() {
+    if (shutDown_.exchange(true)) return;
+    // What waits for the device ends at once: the worker's job gives up, the thread ends.
     commandChannel.open = false;
+    commandChannel.cable.Close();
+    commandChannel.receiver.Close();
+    worker_.Stop();
+    StopEventThreads();
+    std::lock_guard lock(listenerMutex_);
+    listeners_.clear();
 }
 
 void DeviceModel::AddListener(DeviceListener* listener) {
@@ -73,34 +85,62 @@ void DeviceModel::RemoveListener(DeviceListener* listener) {
     std::erase(listeners_, listener);
 }
 
-std::vector<DeviceListener*> DeviceModel::ListenersCopy() const {
+void DeviceModel::Notify(const std::function<void(DeviceListener&)>& call) {
+    // Under the listener lock, so that a listener being removed is not called afterwards; a
+    // call is short (a listener only hands it to its thread).
     std::lock_guard lock(listenerMutex_);
-    return listeners_;
+    const std::vector<DeviceListener*> listeners = listeners_;
+    for (DeviceListener* l : listeners)
+        call(*l);
 }
 
 void DeviceModel::NotifyRefresh() {
-    for (DeviceListener* l : ListenersCopy())
-        l->OnRefreshNeeded(*this);
+    Notify([this](DeviceListener& l) { l.OnRefreshNeeded(*this); });
 }
 
 void DeviceModel::NotifySyncRequested() {
-    for (DeviceListener* l : ListenersCopy())
-        l->OnSyncRequested(*this);
+    Notify([this](DeviceListener& l) { l.OnSyncRequested(*this); });
 }
 
 void DeviceModel::NotifyStatus(const DeviceStatus& status) {
-    for (DeviceListener* l : ListenersCopy())
-        l->OnStatus(*this, status);
+    Notify([this, &status](DeviceListener& l) { l.OnStatus(*this, status); });
 }
 
 void DeviceModel::NotifyActiveProfile(int profile) {
-    for (DeviceListener* l : ListenersCopy())
-        l->OnActiveProfileChanged(*this, profile);
+    Notify([this, profile](DeviceListener& l) { l.OnActiveProfileChanged(*this, profile); });
 }
 
 void DeviceModel::NotifyEvent(uint16_t code) {
-    for (DeviceListener* l : ListenersCopy())
-        l->OnDeviceEvent(*this, code);
+    Notify([this, code](DeviceListener& l) { l.OnDeviceEvent(*this, code); });
+}
+
+// ---- The command worker -------------------------------------------------------------------
+
+void DeviceModel::UseWorkerThread() {
+    worker_.SetThreaded(KeepAlive());
+}
+
+void DeviceModel::Post(DeviceOp op, Operation operation) {
+    // The worker's thread holds the model while it runs, so `this` outlives the job.
+    worker_.Post(op, [this, op, operation = std::move(operation)] {
+        OperationDone done = operation(*this);
+        done.op = op;
+        ReportDone(std::move(done));
+    });
+}
+
+void DeviceModel::ReportDone(OperationDone done) {
+    done.answering = Answering();
+    if (lastAnswering_.exchange(done.answering) != done.answering) {
+        DebugLogf("the %s %s", productName_.c_str(),
+                  done.answering ? "answers again" : "does not answer");
+        Notify([this, &done](DeviceListener& l) { l.OnAnsweringChanged(*this, done.answering); });
+    }
+    Notify([this, &done](DeviceListener& l) { l.OnOperationDone(*this, done); });
+}
+
+bool DeviceModel::RunExclusive(const std::function<void()>& fn) {
+    return worker_.RunExclusive(fn);
 }
 
 void DeviceModel::SetProfileIndex(int index) {
@@ -109,11 +149,13 @@ void DeviceModel::SetProfileIndex(int index) {
 }
 
 std::string DeviceModel::GetProfilePath() const {
+    auto lock = LockState();
     return profile_->GetDocumentPath();
 }
 
-void DeviceModel::SaveProfile() {
-    profile_->Save();
+int DeviceModel::SaveProfile() {
+    auto lock = LockState();
+    return profile_->Save();
 }
 
 void DeviceModel::SetKeyCount(int count) {
@@ -134,14 +176,14 @@ void DeviceModel::SetStatusPaused(int flag) {
 }
 
 void DeviceModel::SetCatalogueEntry(const InterfaceSlot& entry) {
-    std::lock_guard lock(stateMutex_);
+    std::lock_guard lock(infoMutex_);
     catalogueEntry_ = entry;
     deviceKind_ = entry.kindCode;
     deviceSubKind_ = entry.role;
 }
 
 InterfaceSlot DeviceModel::GetCatalogueEntry() const {
-    std::lock_guard lock(stateMutex_);
+    std::lock_guard lock(infoMutex_);
     return catalogueEntry_;
 }
 
@@ -165,6 +207,7 @@ std::string DeviceModel::ProfileDocumentPath(const std::string& name) const {
 }
 
 int DeviceModel::InitProfiles() {
+    auto lock = LockState();
     profiles_.SetDeviceKind(CableKind(uint16_t(GetDeviceKind())));
     profiles_.SetPaths(GetUserDataDir(), GetDefaultProfilePath());
     profiles_.InitProfiles();
@@ -175,10 +218,12 @@ int DeviceModel::InitProfiles() {
 }
 
 void DeviceModel::EnsureProfiles() {
+    auto lock = LockState();
     if (!profilesReady_) InitProfiles();
 }
 
 int DeviceModel::UseSelectedProfile() {
+    auto lock = LockState();
     EnsureProfiles();
     if (profiles_.GetCurrentUuid().empty()) return 0;
     profileName_ = profiles_.GetCurrentUuid();
@@ -186,11 +231,13 @@ int DeviceModel::UseSelectedProfile() {
 }
 
 void DeviceModel::SetLightInfo(const LightRecord& record) {
+    auto lock = LockState();
     light_.SetLightInfo(record);
     profile_->SetLightInfo(record);
 }
 
 void DeviceModel::SetAudioLightInfo(const AudioLightRecord& record) {
+    auto lock = LockState();
     light_.SetAudioLightInfo(record);
     profile_->SetAudioLightInfo(record);
 }
@@ -237,11 +284,18 @@ std::vector<LightColor> DeviceModel::LightColors() const {
 }
 
 void DeviceModel::ApplySyncRecord(const LightRecord& record) {
-    SetLightInfo(record);
-    SaveProfile();
-    ApplyProfile();
-    DownloadCurrentSettings();
-    NotifyRefresh();
+    Post(DeviceOp::kSyncRecord, [record](DeviceModel& d) {
+        {
+            auto lock = d.LockState();
+            d.SetLightInfo(record);
+            d.SaveProfile();
+            d.ApplyProfile();
+        }
+        OperationDone done;
+        done.result = d.DownloadCurrentSettings();
+        d.NotifyRefresh();
+        return done;
+    });
 }
 
 int DeviceModel::SetLightControl(int flag) {
@@ -251,7 +305,66 @@ int DeviceModel::SetLightControl(int flag) {
     return 1;
 }
 
+int DeviceModel::ChangeLight(const LightRecord& record, bool clearSync, bool save) {
+    {
+        auto lock = LockState();
+        if (clearSync) light_.LightSynced = 0;
+        SetLightInfo(record);
+        if (save) SaveProfile();
+        ApplyProfile();
+    }
+    if (!IsOpen()) return 0;  // kept in the profile for the next time
+    const int sent = DownloadCurrentSettings();
+    if (sent < 0) DebugLogf("lighting: the %s did not take the settings", productName_.c_str());
+    return sent;
+}
+
+int DeviceModel::Connect() {
+    // A wireless device that is switched off or out of reach waits; nothing is read.
+    if (IsOpen() && ViaReceiver() && IsLinked() != 1) return 0;
+    OnConnected();
+    return 1;
+}
+
+OperationDone DeviceModel::SwitchProfile(int index) {
+    OperationDone done;
+    {
+        auto lock = LockState();
+        if (profiles_.SelectProfile(index) != 1) return done;
+        UseSelectedProfile();
+    }
+    RefreshPage();
+    done.download = DownloadProfile();
+    done.result = 1;
+    return done;
+}
+
+OperationDone DeviceModel::ResetProfile() {
+    OperationDone done;
+    {
+        auto lock = LockState();
+        EnsureProfiles();
+        if (profiles_.ResetProfile() != 1) return done;
+        UseSelectedProfile();
+    }
+    RefreshPage();
+    done.download = DownloadProfile();
+    done.result = 1;
+    return done;
+}
+
+int DeviceModel::WaitForReceiverLink(int queries, int pauseMs) {
+    for (int query = 1; query <= queries; ++query) {
+        if (CMD_LINK_QUERY(commandChannel)) return 1;
+        if (query == queries) break;
+        DebugLog("获取2.4G模式失败");
+        if (worker_.StopEvent().Wait(pauseMs)) break;
+    }
+    return 0;
+}
+
 void DeviceModel::LoadNameLists() {
+    auto lock = LockState();
     names_.macroNames.clear();
     for (const MacroInfo& m : ReadMacroList(GetUserDataDir()))
         names_.macroNames.push_back(m.name);
@@ -284,55 +397,47 @@ void DeviceModel::RefreshPage() {
     NotifyRefresh();
 }
 
-int DeviceModel::DownloadKeyTable(int, std::vector<KeyListEntry>) {
-    return 0;
-}
-int DeviceModel::DownloadCurrentKeyTable(int) {
-    return 0;
-}
-int DeviceModel::DownloadFnKeyTable(int, std::vector<KeyListEntry>) {
-    return 0;
-}
-int DeviceModel::DownloadCurrentFnKeyTable(int) {
-    return 0;
-}
-int DeviceModel::DownloadMacros(std::vector<int>) {
-    return 0;
-}
 int DeviceModel::DownloadSettings(int, int, int, int, int) {
     return 0;
 }
 
-DeviceModel::DownloadResult DeviceModel::DownloadProfile() {
+DownloadResult DeviceModel::DownloadProfile() {
     DownloadResult r;
+    auto* macros = FindCapability<MacroCapability>(*this);
+    auto* keys = FindCapability<KeyTableCapability>(*this);
+    r.keys = macros && keys;
+    if (!IsOpen()) return r;
+    r.attempted = true;
     r.settings = DownloadCurrentSettings();
-    r.usedMacros = GetUsedMacros();
-    r.macros = DownloadMacros(r.usedMacros);
+    if (!r.keys) return r;
+    // The key table names macros by their place in this very list.
+    r.usedMacros = macros->GetUsedMacros();
+    r.macros = macros->DownloadMacros(r.usedMacros);
     if (r.macros > 0) return r;
-    r.keyTable = DownloadCurrentKeyTable(0);
+    r.keyTable = keys->DownloadCurrentKeyTable(0);
     r.keyTableSent = r.keyTable == 1;
     return r;
 }
 
 std::optional<DeviceStatus> DeviceModel::LastStatus() const {
-    std::lock_guard lock(stateMutex_);
+    std::lock_guard lock(infoMutex_);
     return lastStatus_;
 }
 
 void DeviceModel::SetLastStatus(const DeviceStatus& status) {
-    std::lock_guard lock(stateMutex_);
+    std::lock_guard lock(infoMutex_);
     lastStatus_ = status;
 }
 
 std::array<uint8_t, kDeviceInfoSize> DeviceModel::DeviceInfo() const {
-    std::lock_guard lock(stateMutex_);
+    std::lock_guard lock(infoMutex_);
     return deviceInfo_;
 }
 
 int DeviceModel::ReadDeviceInfo() {
     std::array<uint8_t, kDeviceInfoSize> info{};
     if (CMD_READ_INFO(commandChannel, info.data()) != RESULT_OK) return 0;
-    std::lock_guard lock(stateMutex_);
+    std::lock_guard lock(infoMutex_);
     deviceInfo_ = info;
     return 1;
 }
@@ -354,6 +459,7 @@ int DeviceModel::QueryReceiverLink() {
 }
 
 void DeviceModel::SetDocumentPaths() {
+    auto lock = LockState();
     profile_->SetDefaultPath(GetDefaultProfilePath());
     profile_->SetDocumentPath(ProfileDocumentPath(profileName_));
     profile_->SetLightListPath(GetUserDataDir() + lightListName_ + ".config");
@@ -373,7 +479,8 @@ int DeviceModel::OpenEventInterface(const std::string& path, int kind) {
         if (route.hid.Open(path, true, true) != 1) return 0;
         route.open = true;
     }
-    route.thread.Start([this, &route, kind](Event& stop) { EventLoop(route, kind, stop); });
+    route.thread.Start([this, &route, kind](Event& stop) { EventLoop(route, kind, stop); },
+                       KeepAlive());
     return 1;
 }
 

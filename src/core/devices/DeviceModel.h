@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/devices/DeviceListener.h"
+#include "core/devices/DeviceWorker.h"
 #include "core/discovery/Catalogue.h"
 #include "core/hid/DeviceChannel.h"
 #include "core/lighting/BandLevels.h"
@@ -34,15 +35,26 @@ struct DeviceNameLists {
 
 // One supported peripheral without its page: its channels, its profile document and profile
 // list, its light state, its data folders and its catalogue entry. The device kinds derive from
-// it; the operations have the base behaviour that a kind keeps unless it has its own (mostly
-// doing nothing and returning 0). Every device can take part in the cross-device light
-// synchronisation (SyncDevice) and be given the music band levels (AudioLevelSink).
+// it; what only some kinds can do (key tables, macros, DPI stages, fire keys, system settings,
+// per-key colours) they offer through the small interfaces of Capabilities.h. Every device can
+// take part in the cross-device light synchronisation (SyncDevice) and be given the music band
+// levels (AudioLevelSink).
 //
-// Threads: every operation is meant for the one thread that owns the device (the GUI's UI
-// thread, or the thread that runs a tool), except where noted. The model's own workers (the
-// event threads, the light thread) report through the listeners. Results: 1 done, 0 nothing
-// done or a precondition failed.
-class DeviceModel : public SyncDevice, public AudioLevelSink {
+// Threads. Everything that talks to the device runs on its command worker (DeviceWorker): an
+// owner posts the operation (Post) and hears of its end through DeviceListener's
+// OnOperationDone; a tool runs it with the device to itself (RunExclusive), or inline. The
+// model's state (profile document, profile list, key lists, settings, name lists) is guarded
+// by the state lock (LockState), which operations hold only between their commands, never
+// while they wait for the device: the owner's thread may read and edit the state at any time,
+// holding the lock. The model's other workers (event threads, light thread) report through the
+// listeners. Results: 1 done, 0 nothing done or a precondition failed.
+//
+// Lifetime. An owner that shares the model (std::shared_ptr) lets its threads keep it alive:
+// a thread detached after its bounded stop never runs into freed memory. Shutdown stops them
+// all and forgets the listeners; the destructor runs it too.
+class DeviceModel : public SyncDevice,
+                    public AudioLevelSink,
+                    public std::enable_shared_from_this<DeviceModel> {
   public:
     // A model with its profile document (a plain CBasicProfiledata when none is given). The
     // channels use `backend`, or the process-wide backend when it is null.
@@ -52,9 +64,38 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     DeviceModel(const DeviceModel&) = delete;
     DeviceModel& operator=(const DeviceModel&) = delete;
 
-    // Listeners are not owned; remove one before it goes away. Any thread.
+    // Listeners are not owned; remove one before it goes away. Any thread; a removal waits
+    // for a call to that listener in progress on another thread.
     void AddListener(DeviceListener* listener);
     void RemoveListener(DeviceListener* listener);
+
+    // ---- Threads ----
+    // Operations run on a thread of the device's own from now on (the desktop program);
+    // otherwise they run on the thread that posts them.
+    void UseWorkerThread();
+    using Operation = std::function<OperationDone(DeviceModel& device)>;
+    // Runs `operation` on the command worker after what was posted before; every listener then
+    // gets OnOperationDone with its report (op set to `op`). Any thread.
+    void Post(DeviceOp op, Operation operation);
+    // Runs `fn` on the calling thread with the device to itself: after the operations posted
+    // before, before any posted later. For a thread that may wait, never a UI thread. False
+    // (and `fn` not run) once the model is shut down.
+    bool RunExclusive(const std::function<void()>& fn);
+    // Operations of `op` queued or running (a paint timer skips a frame while one is).
+    int PendingOperations(DeviceOp op) const { return worker_.Pending(op); }
+    // The state lock (recursive).
+    std::unique_lock<std::recursive_mutex> LockState() const {
+        return std::unique_lock<std::recursive_mutex>(modelMutex_);
+    }
+    // Whether the device answered its last command (a device that stopped answering makes
+    // every operation wait for its time-outs). Any thread.
+    bool Answering() const { return commandChannel.unanswered.load() == 0; }
+    // Stops the worker, the event threads and the light thread within their bounds, aborts
+    // what waits for the device and forgets the listeners. Owner's thread; once.
+    virtual void Shutdown();
+    // The channel is open (the device is there), and reached through its receiver. Any thread.
+    bool IsOpen() const { return commandChannel.open.load(); }
+    bool ViaReceiver() const { return commandChannel.receiverMode.load(); }
 
     // ---- The creation sequence (ConfigureDevice runs it from the catalogue) ----
     void SetKeyCount(int count);
@@ -129,11 +170,15 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     virtual void LoadNameLists();
     const DeviceNameLists& NameLists() const { return names_; }
 
-    // ---- Operations every kind has ----
+    // ---- Operations every kind has (on the command worker, see Threads) ----
     virtual int ApplyProfile() { return 0; }
     // The device became reachable: read it, load the profile, take the device's state into it
     // and start the light thread.
     virtual void OnConnected() {}
+    // What the device list does when a device became reachable: on the receiver route, ask for
+    // the link first (0, nothing read, when the device is out of reach); then OnConnected. 1
+    // when connected.
+    int Connect();
     // Reads what the device holds (tables, records) and loads the current profile, without
     // changing any profile document: for inspection and downloads by tools. 1 when read.
     virtual int ReadDevice() { return 0; }
@@ -144,48 +189,38 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     virtual int LoadProfile() { return 0; }
     // Brings the model's page state up to date and tells the listeners to redraw.
     virtual void RefreshPage();
-    virtual void OnMacroListChanged() {}
-    // Key assignments of the kinds with keys (keyboard, mouse): a key position's code into the
-    // key list and the profile (saved), back to its default, and a copy of the key list.
-    virtual int SetKeyCode(int position, uint32_t code) {
-        (void)position;
-        (void)code;
-        return 0;
-    }
-    virtual int RestoreKeyDefault(int position) {
-        (void)position;
-        return 0;
-    }
-    virtual std::vector<KeyListEntry> GetKeyListCopy() const { return {}; }
     virtual void RestoreDefaults() {}
-    virtual std::vector<int> GetUsedMacros() { return {}; }
-    virtual int DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> keys);
-    virtual int DownloadCurrentKeyTable(int tableIndex);
-    virtual int DownloadFnKeyTable(int tableIndex, std::vector<KeyListEntry> keys);
-    virtual int DownloadCurrentFnKeyTable(int tableIndex);
-    virtual int DownloadMacros(std::vector<int> macros);
+    // The record of profile `profileIndex` with byte 0 = byte0; the mouse takes its byte 59
+    // and the screen size from a, b and c, the other kinds ignore them.
     virtual int DownloadSettings(int profileIndex, int byte0, int a, int b, int c);
-    // The profile document's paths (SetDocumentPaths), its path and its saving.
+    // The profile document's paths (SetDocumentPaths), its path and its saving (1 saved).
     virtual void SetProfilePaths() { SetDocumentPaths(); }
     virtual std::string GetProfilePath() const;
-    virtual void SaveProfile();
+    virtual int SaveProfile();
     // The model's part of the 50 ms paint: stream the live colours where the mode wants it.
     virtual void PaintLights() {}
     // The settings download of the current profile as the desktop program makes it (profile 0,
     // with whatever else the kind's record needs).
     virtual int DownloadCurrentSettings() { return DownloadSettings(0, 0, 1, 0, 0); }
+    // The profile the device reports active; -1 for a kind that reports none.
+    virtual int ActiveProfile() const { return -1; }
 
     // The download of the current profile in the desktop program's order: the settings, the
     // used macros, the macro block and the key table. A macro block that does not fit stops
-    // before the key table, so that no key refers to a macro the device does not hold.
-    struct DownloadResult {
-        int settings = 0;
-        std::vector<int> usedMacros;
-        int macros = 0;  // as DownloadMacros
-        int keyTable = 0;
-        bool keyTableSent = false;
-    };
+    // before the key table, so that no key refers to a macro the device does not hold. Nothing
+    // is sent while the device is not connected.
     DownloadResult DownloadProfile();
+    // Profile `index` of the list becomes the selected one and the current document, the page
+    // is told, and the profile is downloaded when the device is connected. result 0 when the
+    // index is not in the list.
+    OperationDone SwitchProfile(int index);
+    // The selected profile goes back to the defaults and is downloaded as SwitchProfile does.
+    OperationDone ResetProfile();
+    // A light record becomes the device's and its profile's (saved when `save`), the effect
+    // follows it and it is sent when the device is connected: result 1 sent, 0 not connected,
+    // negative the device did not take it. `clearSync` takes the device out of a same-mode
+    // synchronisation first.
+    int ChangeLight(const LightRecord& record, bool clearSync, bool save);
 
     // ---- Cross-device light synchronisation (SyncDevice) ----
     int SyncKind() const override { return CableKind(uint16_t(GetDeviceKind())); }
@@ -235,6 +270,8 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     void NotifyActiveProfile(int profile);
     void NotifyEvent(uint16_t code);
     void SetLastStatus(const DeviceStatus& status);
+    // What the model's threads hold while they run: the model itself when an owner shares it.
+    std::shared_ptr<const void> KeepAlive() { return weak_from_this().lock(); }
     // Runs InitProfiles once, before the first profile is loaded.
     void EnsureProfiles();
     // CMD_READ_INFO into the information block; it is kept as it was when the read fails.
@@ -244,6 +281,13 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     void ReadStatusBlock();
     // 1 when the channel is open, on the receiver route and the device answers the link query.
     int QueryReceiverLink();
+
+  public:
+    // After a switch to the receiver: asks for the link up to `queries` times, `pauseMs`
+    // apart, until the device answers. 1 when it did. On the command worker.
+    int WaitForReceiverLink(int queries, int pauseMs);
+
+  protected:
     // The profile document's paths from the names: the default document, profileName in the
     // user data folder and the custom light list.
     void SetDocumentPaths();
@@ -258,7 +302,8 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     struct EventRoute;
     EventRoute& RouteOf(int kind) const;
     void EventLoop(EventRoute& route, int kind, Event& stop);
-    std::vector<DeviceListener*> ListenersCopy() const;
+    void Notify(const std::function<void(DeviceListener&)>& call);
+    void ReportDone(OperationDone done);
 
     std::unique_ptr<CBasicProfiledata> profile_;
     ProfileList profiles_;
@@ -275,15 +320,20 @@ class DeviceModel : public SyncDevice, public AudioLevelSink {
     std::atomic<int> statusPaused_{0};
     int profileIndex_ = 0;
 
-    mutable std::mutex stateMutex_;  // catalogueEntry_, lastStatus_, deviceInfo_
+    mutable std::mutex infoMutex_;  // catalogueEntry_, lastStatus_, deviceInfo_
     InterfaceSlot catalogueEntry_;
     std::optional<DeviceStatus> lastStatus_;
     std::array<uint8_t, kDeviceInfoSize> deviceInfo_{};
 
-    mutable std::mutex listenerMutex_;
+    // Held while a listener is called, so that a removal waits for the call to end.
+    mutable std::recursive_mutex listenerMutex_;
     std::vector<DeviceListener*> listeners_;
+    std::atomic<bool> lastAnswering_{true};
+    std::atomic<bool> shutDown_{false};
 
+    mutable std::recursive_mutex modelMutex_;  // the state lock
     std::unique_ptr<EventRoute> eventRoutes_[2];
+    DeviceWorker worker_;
 };
 
 // A profile change made on a device: 0x10nn names the profile in the low nibble, 0x11nn also a

@@ -20,7 +20,7 @@ bool IsBlack(const LightColor& c) {
 }  // namespace
 
 void KeyboardModel::StartLightThread() {
-    lightThread_.Start();
+    lightThread_.Start(KeepAlive());
 }
 
 void KeyboardModel::StopLightThread() {
@@ -55,11 +55,18 @@ void KeyboardModel::SetLastSwatchNumber(int number) {
     lastSwatchNumber = number;
 }
 
+void KeyboardModel::SetSwatchFinder(SwatchFinder finder) {
+    auto state = LockState();
+    findSwatch_ = std::move(finder);
+}
+
 int KeyboardModel::FindSwatch(const LightColor& c) const {
+    auto state = LockState();
     return findSwatch_ ? findSwatch_(c.r, c.g, c.b) : 0;
 }
 
 void KeyboardModel::SelectCustomGroup(int group) {
+    auto state = LockState();
     profile_->SetCustomGroup(group);
     {
         std::lock_guard lock(recordMutex_);
@@ -69,8 +76,11 @@ void KeyboardModel::SelectCustomGroup(int group) {
 }
 
 void KeyboardModel::LoadCustomGroupColors() {
-    light_.SetColors(
-        ToLightColors(profile_->GetCustomColors(profile_->GetCustomGroup(), GetLightCount())));
+    {
+        auto state = LockState();
+        light_.SetColors(
+            ToLightColors(profile_->GetCustomColors(profile_->GetCustomGroup(), GetLightCount())));
+    }
     FillSwatchTable();
 }
 
@@ -89,6 +99,7 @@ void KeyboardModel::FillCustomColors(bool on, int selectedGroup) {
         SetLastSwatchNumber(FindSwatch({info.Red, info.Green, info.Blue, 0}) + 1);
     FillSwatchTable();
     if (selectedGroup != -1) {
+        auto state = LockState();
         profile_->SetCustomColors(ToCustomColors(colors), selectedGroup);
         SaveProfile();
     }
@@ -117,8 +128,11 @@ int KeyboardModel::ClickCustomKey(int light, int selectedGroup) {
     light_.SetColors(colors);
     SetLastSwatchNumber(FindSwatch(clicked) + 1);
     if (selectedGroup == -1) return 1;
-    profile_->SetCustomColors(ToCustomColors(colors), selectedGroup);
-    SaveProfile();
+    {
+        auto state = LockState();
+        profile_->SetCustomColors(ToCustomColors(colors), selectedGroup);
+        SaveProfile();
+    }
 
     const KeyMaps maps = Maps();
     SwatchTable table{};
@@ -137,7 +151,11 @@ int KeyboardModel::ClickCustomKey(int light, int selectedGroup) {
 
 int KeyboardModel::DownloadCustomColors() {
     const LightRecord info = light_.GetLightInfo();
-    light_.SetColors(ToLightColors(profile_->GetCustomColors(info.CustomGroup, GetLightCount())));
+    {
+        auto state = LockState();
+        light_.SetColors(
+            ToLightColors(profile_->GetCustomColors(info.CustomGroup, GetLightCount())));
+    }
     const LightFrame frame = CurrentLightFrame();
     return CMD_WRITE_LIGHT_TABLE(commandChannel, frame.data(), frame.size(), info.CustomGroup,
                                  kLightTableStride) == RESULT_OK

@@ -26,8 +26,12 @@ KeyboardModel::KeyboardModel(std::shared_ptr<HidBackend> backend, const TickSour
 }
 
 KeyboardModel::~KeyboardModel() {
+    KeyboardModel::Shutdown();
+}
+
+void KeyboardModel::Shutdown() {
+    DeviceModel::Shutdown();
     StopLightThread();
-    StopEventThreads();
 }
 
 // ---- Connection ---------------------------------------------------------------------------
@@ -60,6 +64,7 @@ int KeyboardModel::ReadDeviceTables() {
     // A table cut short by an unplugged keyboard would later be written back: keep the last
     // complete one instead.
     if (!read) return 0;
+    auto state = LockState();
     std::copy_n(table.begin(), kKeyTableBytes, defaultKeyTable_.begin());
     std::copy_n(lights.begin(), ledMap_.size(), ledMap_.begin());
     {
@@ -72,6 +77,7 @@ int KeyboardModel::ReadDeviceTables() {
 }
 
 void KeyboardModel::EnsureNameLists() {
+    auto lock = LockState();
     if (names_.defaultLightValues.empty()) LoadNameLists();
 }
 
@@ -84,6 +90,7 @@ int KeyboardModel::ReadDeviceRecord() {
     if (CMD_READ_PARAMS(ch, &active, 1, 0) != RESULT_OK ||
         CMD_READ_PARAMS(ch, record.data(), record.size(), uint32_t(active) * 42) != RESULT_OK)
         return 0;
+    auto state = LockState();
     record[0] = active;
     record[1] = LightModeIndex(record[1], names_.defaultLightValues);
     record[16] = 0;
@@ -115,6 +122,7 @@ int KeyboardModel::ReadDeviceState() {
     // A keyboard that cannot be read leaves the profile as it is, rather than filling it
     // with the zeros of a record that never came.
     if (ReadDeviceRecord() != 1) return 0;
+    auto state = LockState();
     const KeyboardRecord record = DeviceRecord();
     const tavro::DeviceLight running = light_.GetDeviceLight();
     LightRecord info = light_.GetLightInfo();
@@ -138,6 +146,7 @@ int KeyboardModel::ReadDeviceState() {
 
 void KeyboardModel::OnSyncRequest() {
     if (pendingEvent_.load() == 1026) {
+        auto state = LockState();
         InitProfiles();  // the profile was switched on the keyboard: reread the list
         LoadProfile();
         pendingEvent_ = 0;
@@ -153,6 +162,7 @@ int KeyboardModel::IsLinked() {
 // ---- Profile ------------------------------------------------------------------------------
 
 int KeyboardModel::LoadProfile() {
+    auto state = LockState();
     EnsureProfiles();
     SetProfilePaths();
     LoadNameLists();
@@ -174,6 +184,7 @@ void KeyboardModel::RestartEffectIfNeeded(int previousMode, int mode) {
 }
 
 int KeyboardModel::ApplyProfile() {
+    auto state = LockState();
     const int previous = light_.GetDeviceLight().mode;
     const LightRecord info = profile_->GetLightInfo();
     light_.SetLightInfo(info);
@@ -199,23 +210,35 @@ int KeyboardModel::ApplyProfile() {
 }
 
 void KeyboardModel::RestoreDefaults() {
-    EnsureProfiles();
-    SetProfilePaths();
-    profile_->LoadDocument(GetDefaultProfilePath());
-    keyList_ = profile_->GetKeyList();
-    ApplyProfile();
-    settings_ = KeyboardSettings::FromWords(profile_->GetSystemStages());
-    SaveProfile();
+    {
+        auto state = LockState();
+        EnsureProfiles();
+        SetProfilePaths();
+        profile_->LoadDocument(GetDefaultProfilePath());
+        keyList_ = profile_->GetKeyList();
+        ApplyProfile();
+        settings_ = KeyboardSettings::FromWords(profile_->GetSystemStages());
+        SaveProfile();
+    }
     RefreshPage();
 }
 
 void KeyboardModel::RefreshPage() {
-    LoadNameLists();
-    SelectCustomGroup(light_.GetLightInfo().CustomGroup);
+    {
+        auto state = LockState();
+        LoadNameLists();
+        SelectCustomGroup(light_.GetLightInfo().CustomGroup);
+    }
     DeviceModel::RefreshPage();
 }
 
+KeyboardSettings KeyboardModel::GetSystemSettings() const {
+    auto state = LockState();
+    return settings_;
+}
+
 void KeyboardModel::SetSystemSettings(const KeyboardSettings& settings) {
+    auto state = LockState();
     settings_ = settings;
     const KeyboardSystemWords w = settings.ToWords();
     profile_->SetSystemStages(w[0], w[1], w[2], uint16_t(w[3]));
@@ -228,7 +251,13 @@ void KeyboardModel::SetSystemSettings(uint32_t word0, uint32_t word1, uint32_t w
 
 // ---- Keys and macros ----------------------------------------------------------------------
 
+std::vector<KeyListEntry> KeyboardModel::GetKeyListCopy() const {
+    auto state = LockState();
+    return keyList_;
+}
+
 int KeyboardModel::SetKeyCode(int position, uint32_t code) {
+    auto state = LockState();
     if (position < 0 || size_t(position) >= keyList_.size()) return 0;
     keyList_[size_t(position)].SetCode(code);
     profile_->SetKeyList(keyList_);
@@ -236,6 +265,7 @@ int KeyboardModel::SetKeyCode(int position, uint32_t code) {
 }
 
 int KeyboardModel::RestoreKeyDefault(int position) {
+    auto state = LockState();
     if (position < 0 || size_t(position) >= keyList_.size()) return 0;
     keyList_[size_t(position)].RestoreDefault();
     profile_->SetKeyList(keyList_);
@@ -243,14 +273,18 @@ int KeyboardModel::RestoreKeyDefault(int position) {
 }
 
 void KeyboardModel::OnMacroListChanged() {
-    LoadNameLists();
-    if (!ResetVanishedMacros(keyList_, names_.macroNames.size())) return;
-    profile_->SetKeyList(keyList_);
-    LoadNameLists();
+    {
+        auto state = LockState();
+        LoadNameLists();
+        if (!ResetVanishedMacros(keyList_, names_.macroNames.size())) return;
+        profile_->SetKeyList(keyList_);
+        LoadNameLists();
+    }
     NotifyRefresh();
 }
 
 std::vector<int> KeyboardModel::GetUsedMacros() {
+    auto state = LockState();
     return UsedMacros(Maps(), keyList_, ReadMacroList(GetUserDataDir()).size());
 }
 
@@ -275,8 +309,12 @@ int KeyboardModel::DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> ke
     // every key the program does not own.
     if (!ch.open.load() || !tablesRead_.load()) return 0;
     ReadDeviceInfo();
-    const KeyTable table = BuildKeyTable(defaultKeyTable_, Maps(), std::move(keys),
-                                         ReadMacroList(GetUserDataDir()).size());
+    KeyTable table;
+    {
+        auto state = LockState();
+        table = BuildKeyTable(defaultKeyTable_, Maps(), std::move(keys),
+                              ReadMacroList(GetUserDataDir()).size());
+    }
     ch.SetDataSize(kKeyTableBytes);
     CMD_BEGIN(ch);
     CMD_WRITE_KEYMAP(ch, table.data(), tableIndex);
@@ -285,14 +323,18 @@ int KeyboardModel::DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> ke
 }
 
 int KeyboardModel::DownloadCurrentKeyTable(int tableIndex) {
-    return DownloadKeyTable(tableIndex, keyList_);
+    return DownloadKeyTable(tableIndex, GetKeyListCopy());
 }
 
 int KeyboardModel::DownloadFnKeyTable(int tableIndex, std::vector<KeyListEntry> keys) {
     DeviceChannel& ch = commandChannel;
     if (!ch.open.load() || !tablesRead_.load()) return 0;
     ReadDeviceInfo();
-    const KeyTable table = BuildFnKeyTable(fnKeyTemplate_, Maps(), keys);
+    KeyTable table;
+    {
+        auto state = LockState();
+        table = BuildFnKeyTable(fnKeyTemplate_, Maps(), keys);
+    }
     ch.SetDataSize(kKeyTableBytes);
     CMD_BEGIN(ch);
     CMD_WRITE_KEYMAP2(ch, table.data(), tableIndex);
@@ -301,16 +343,24 @@ int KeyboardModel::DownloadFnKeyTable(int tableIndex, std::vector<KeyListEntry> 
 }
 
 int KeyboardModel::DownloadCurrentFnKeyTable(int tableIndex) {
-    return DownloadFnKeyTable(tableIndex, fnKeyList_);
+    std::vector<KeyListEntry> keys;
+    {
+        auto state = LockState();
+        keys = fnKeyList_;
+    }
+    return DownloadFnKeyTable(tableIndex, std::move(keys));
 }
 
 int KeyboardModel::DownloadMacros(std::vector<int> macros) {
     DeviceChannel& ch = commandChannel;
     if (ch.open.load()) ReadDeviceInfo();
-    const std::string folder = GetUserDataDir();
     const size_t capacity = size_t(DeviceInfo()[6]) * 128;
     std::vector<uint8_t> block;
-    const int result = BuildMacroBlock(folder, macros, capacity, block);
+    int result;
+    {
+        auto state = LockState();
+        result = BuildMacroBlock(GetUserDataDir(), macros, capacity, block);
+    }
     if (result != 0 || block.empty()) return result;
     CMD_BEGIN(ch);
     CMD_WRITE_MACROS(ch, block.data(), block.size());
@@ -322,10 +372,14 @@ int KeyboardModel::DownloadSettings(int profileIndex, int byte0, int, int, int) 
     // The record keeps bytes the program does not own as the keyboard reported them; without a
     // record read from this keyboard they would be overwritten with zeros.
     if (!recordRead_.load()) return 0;
-    EnsureNameLists();
-    const KeyboardRecord record = EncodeKeyboardRecord(
-        DeviceRecord(), uint8_t(byte0), profile_->GetLightInfo(),
-        KeyboardSettings::FromWords(profile_->GetSystemStages()), names_.defaultLightValues);
+    KeyboardRecord record;
+    {
+        auto state = LockState();
+        EnsureNameLists();
+        record = EncodeKeyboardRecord(DeviceRecord(), uint8_t(byte0), profile_->GetLightInfo(),
+                                      KeyboardSettings::FromWords(profile_->GetSystemStages()),
+                                      names_.defaultLightValues);
+    }
     DeviceChannel& ch = commandChannel;
     CMD_BEGIN(ch);
     CMD_WRITE_PARAMS(ch, record.data(), record.size(), uint32_t(profileIndex) * 42);

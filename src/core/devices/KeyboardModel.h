@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/devices/Capabilities.h"
 #include "core/devices/DeviceModel.h"
 #include "core/devices/KeyboardData.h"
 #include "core/lighting/LightStepper.h"
@@ -18,12 +19,18 @@ namespace tavro {
 // keyboard, its key list and switches from the profile, the downloads of its key table, macro
 // block, profile record and light tables, its two event threads and its light thread, which runs
 // the light engine's keyboard effects on the light state.
-class KeyboardModel : public DeviceModel {
+class KeyboardModel : public DeviceModel,
+                      public KeyTableCapability,
+                      public MacroCapability,
+                      public SystemSettingsCapability,
+                      public PerKeyColourCapability {
   public:
     // `ticks` drives the light effects (a test moves it by hand); it must outlive the model.
     explicit KeyboardModel(std::shared_ptr<HidBackend> backend = nullptr,
                            const TickSource& ticks = SystemTicks());
     ~KeyboardModel() override;
+    // The light thread as well.
+    void Shutdown() override;
 
     // ---- Connection ----
     // ReadDeviceTables, LoadProfile, ReadDeviceState, RefreshPage, then the light thread.
@@ -56,17 +63,18 @@ class KeyboardModel : public DeviceModel {
     CKeyboardProfiledata& Profile() { return *profile_; }
 
     // ---- Keys and macros ----
+    // Under the state lock.
     const std::vector<KeyListEntry>& KeyList() const { return keyList_; }
     const std::vector<KeyListEntry>& FnKeyList() const { return fnKeyList_; }
     // Stores a key position's assignment in the key list and the profile, and saves it.
     int SetKeyCode(int position, uint32_t code) override;
     int RestoreKeyDefault(int position) override;
-    std::vector<KeyListEntry> GetKeyListCopy() const override { return keyList_; }
+    std::vector<KeyListEntry> GetKeyListCopy() const override;
     void OnMacroListChanged() override;
     std::vector<int> GetUsedMacros() override;
     KeyMaps Maps() const;
     // The key position of a key-table slot (the first one), or -1.
-    int PositionOfSlot(int slot) const;
+    int PositionOfSlot(int slot) const override;
     KeyTable DeviceKeyTable() const { return defaultKeyTable_; }
     // The second key layer's template (nothing reads it from the keyboard).
     void SetFnKeyTemplate(const KeyTable& table) { fnKeyTemplate_ = table; }
@@ -74,21 +82,22 @@ class KeyboardModel : public DeviceModel {
     // ---- Downloads ----
     int DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> keys) override;
     int DownloadCurrentKeyTable(int tableIndex) override;
-    int DownloadFnKeyTable(int tableIndex, std::vector<KeyListEntry> keys) override;
-    int DownloadCurrentFnKeyTable(int tableIndex) override;
+    // The second key layer.
+    int DownloadFnKeyTable(int tableIndex, std::vector<KeyListEntry> keys);
+    int DownloadCurrentFnKeyTable(int tableIndex);
     // 0 done or nothing to do, -1 the block could not be built, k > 0 the block does not fit
     // the keyboard's macro memory (k - 1 units of 4 bytes too long).
     int DownloadMacros(std::vector<int> macros) override;
     // The 42-byte record at profileIndex x 42, from the profile and the record as read.
-    int DownloadSettings(int profileIndex, int byte0, int a = 1, int b = 0, int c = 0) override;
+    int DownloadSettings(int profileIndex, int byte0, int a, int b, int c) override;
 
     // ---- Switches and rates ----
-    KeyboardSettings GetSystemSettings() const { return settings_; }
-    void SetSystemSettings(const KeyboardSettings& settings);  // and into the profile
+    KeyboardSettings GetSystemSettings() const override;
+    void SetSystemSettings(const KeyboardSettings& settings) override;  // and into the profile
     void SetSystemSettings(uint32_t word0, uint32_t word1, uint32_t word2, uint16_t sleep);
 
     // ---- What the keyboard reported ----
-    int ActiveProfile() const;
+    int ActiveProfile() const override;
     KeyboardRecord DeviceRecord() const;
     uint8_t DeviceZzcc() const;
     uint8_t DeviceCustomGroup() const;
@@ -119,17 +128,16 @@ class KeyboardModel : public DeviceModel {
     // Per-key colours (mode 19). The lighting editor tells the model which swatch of its
     // palette a colour is (0-12, 0 also when none matches) and which custom group it has
     // selected (-1 none).
-    using SwatchFinder = std::function<int(uint8_t red, uint8_t green, uint8_t blue)>;
-    void SetSwatchFinder(SwatchFinder finder) { findSwatch_ = std::move(finder); }
+    void SetSwatchFinder(SwatchFinder finder) override;
     // The swatch number (index + 1) last taken or matched, one for the whole program.
     static int LastSwatchNumber();
     static void SetLastSwatchNumber(int number);
-    void SelectCustomGroup(int group);
-    void LoadCustomGroupColors();
-    void FillCustomColors(bool on, int selectedGroup);
-    int FillSwatchTable();
-    int ClickCustomKey(int light, int selectedGroup);
-    int DownloadCustomColors();
+    void SelectCustomGroup(int group) override;
+    void LoadCustomGroupColors() override;
+    void FillCustomColors(bool on, int selectedGroup) override;
+    int FillSwatchTable() override;
+    int ClickCustomKey(int light, int selectedGroup) override;
+    int DownloadCustomColors() override;
 
   protected:
     void HandleEventCode(uint16_t code, int kind) override;
@@ -165,7 +173,7 @@ class KeyboardModel : public DeviceModel {
     LightThread lightThread_;
     std::chrono::steady_clock::time_point frameBackoffUntil_{};
 
-    SwatchFinder findSwatch_;
+    SwatchFinder findSwatch_;  // under the state lock
 };
 
 }  // namespace tavro

@@ -30,8 +30,12 @@ MouseModel::MouseModel(std::shared_ptr<HidBackend> backend, const TickSource& ti
 }
 
 MouseModel::~MouseModel() {
+    MouseModel::Shutdown();
+}
+
+void MouseModel::Shutdown() {
+    DeviceModel::Shutdown();
     StopLightThread();
-    StopEventThreads();
 }
 
 bool MouseModel::Gate() {
@@ -75,6 +79,7 @@ int MouseModel::ReadDeviceTables() {
     table.resize(size_t(3 * slots));
     const auto found = BuildMouseKeySlots(table.data(), slots);
     {
+        auto state = LockState();
         std::lock_guard lock(recordMutex_);
         defaultKeyTable_ = std::move(table);
         keySlots_ = found;
@@ -85,6 +90,7 @@ int MouseModel::ReadDeviceTables() {
 }
 
 void MouseModel::EnsureNameLists() {
+    auto state = LockState();
     if (names_.defaultLightValues.empty()) LoadNameLists();
 }
 
@@ -107,6 +113,7 @@ int MouseModel::ReadDeviceRecord() {
     }
     if (CMD_READ_PARAMS(ch, record.data(), record.size(), active * kMouseRecordStride) != RESULT_OK)
         return 0;
+    auto state = LockState();
     record[0] = active;
     record[1] = LightModeIndex(record[1], names_.defaultLightValues);
     record[9] = 0;
@@ -128,6 +135,7 @@ int MouseModel::ReadDeviceState() {
     // A mouse that cannot be read leaves the profile as it is, rather than filling it with the
     // zeros of a record that never came.
     if (ReadDeviceRecord() != 1) return 0;
+    auto state = LockState();
     LightRecord info = light_.GetLightInfo();
     CopySharedLight(light_.GetDeviceLight(), info);
     SetLightInfo(info);
@@ -154,6 +162,14 @@ std::array<uint8_t, kMouseKeyCount> MouseModel::KeySlots() const {
     return keySlots_;
 }
 
+int MouseModel::PositionOfSlot(int slot) const {
+    if (slot < 0 || slot == kMouseNoSlot) return -1;
+    std::lock_guard lock(recordMutex_);
+    for (size_t p = 0; p < keySlots_.size(); ++p)
+        if (keySlots_[p] == slot) return int(p);
+    return -1;
+}
+
 int MouseModel::KeyTableSlots() const {
     std::lock_guard lock(recordMutex_);
     return keyTableSlots_;
@@ -172,6 +188,7 @@ MouseRecord MouseModel::DeviceRecord() const {
 // ---- Profile ------------------------------------------------------------------------------
 
 int MouseModel::LoadProfile() {
+    auto state = LockState();
     EnsureProfiles();
     SetProfilePaths();
     LoadNameLists();
@@ -193,6 +210,7 @@ int MouseModel::LoadProfile() {
 }
 
 int MouseModel::ApplyProfile() {
+    auto state = LockState();
     const LightRecord info = profile_->GetLightInfo();
     light_.SetLightInfo(info);
     tavro::DeviceLight running = light_.GetDeviceLight();
@@ -205,15 +223,18 @@ int MouseModel::ApplyProfile() {
 }
 
 void MouseModel::RestoreDefaults() {
-    EnsureProfiles();
-    SetProfilePaths();
-    profile_->SetDpiStages({});
-    profile_->LoadDocument(GetDefaultProfilePath());
-    keyList_ = profile_->GetKeyList();
-    ApplyProfile();
-    dpiStages_ = profile_->GetDpiStages();
-    mouseWords_ = profile_->GetMouseSystemStages();
-    SaveProfile();
+    {
+        auto state = LockState();
+        EnsureProfiles();
+        SetProfilePaths();
+        profile_->SetDpiStages({});
+        profile_->LoadDocument(GetDefaultProfilePath());
+        keyList_ = profile_->GetKeyList();
+        ApplyProfile();
+        dpiStages_ = profile_->GetDpiStages();
+        mouseWords_ = profile_->GetMouseSystemStages();
+        SaveProfile();
+    }
     RefreshPage();
 }
 
@@ -224,12 +245,19 @@ void MouseModel::RefreshPage() {
 
 // ---- Keys and macros ----------------------------------------------------------------------
 
+std::vector<KeyListEntry> MouseModel::GetKeyListCopy() const {
+    auto state = LockState();
+    return keyList_;
+}
+
 void MouseModel::StoreKeyList(std::vector<KeyListEntry> list) {
+    auto state = LockState();
     keyList_ = std::move(list);
     profile_->SetKeyList(keyList_);
 }
 
 int MouseModel::SetKeyCode(int position, uint32_t code) {
+    auto state = LockState();
     if (position < 0 || size_t(position) >= keyList_.size()) return 0;
     keyList_[size_t(position)].SetCode(code);
     profile_->SetKeyList(keyList_);
@@ -237,6 +265,7 @@ int MouseModel::SetKeyCode(int position, uint32_t code) {
 }
 
 int MouseModel::RestoreKeyDefault(int position) {
+    auto state = LockState();
     if (position < 0 || size_t(position) >= keyList_.size()) return 0;
     keyList_[size_t(position)].RestoreDefault();
     profile_->SetKeyList(keyList_);
@@ -244,6 +273,7 @@ int MouseModel::RestoreKeyDefault(int position) {
 }
 
 int MouseModel::SetSelectedAssignment(uint32_t word0, uint32_t word1, uint32_t word2) {
+    auto state = LockState();
     if (selectedKey_ < 0 || size_t(selectedKey_) >= keyList_.size()) return 0;
     const uint32_t words[3] = {word0, word1, word2};
     static_assert(sizeof words == sizeof(KeyListEntry));
@@ -253,18 +283,23 @@ int MouseModel::SetSelectedAssignment(uint32_t word0, uint32_t word1, uint32_t w
 }
 
 void MouseModel::StoreSideKeyList(std::vector<KeyListEntry> list) {
+    auto state = LockState();
     sideKeyList_ = std::move(list);
     profile_->SetSideKeyList(sideKeyList_);
 }
 
 void MouseModel::OnMacroListChanged() {
-    LoadNameLists();
-    if (!ResetVanishedMacros(keyList_, names_.macroNames.size())) return;
-    StoreKeyList(keyList_);
+    {
+        auto state = LockState();
+        LoadNameLists();
+        if (!ResetVanishedMacros(keyList_, names_.macroNames.size())) return;
+        StoreKeyList(keyList_);
+    }
     NotifyRefresh();
 }
 
 std::vector<int> MouseModel::GetUsedMacros() {
+    auto state = LockState();
     return UsedMacroList(KeySlots(), kMouseNoSlot, keyList_,
                          ReadMacroList(GetUserDataDir()).size());
 }
@@ -284,8 +319,11 @@ int MouseModel::DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> keys)
         table = defaultKeyTable_;
         slots = keySlots_;
     }
-    FillKeyTable(table, slots, kMouseNoSlot, table.size() / 3, std::move(keys),
-                 ReadMacroList(GetUserDataDir()).size());
+    {
+        auto state = LockState();
+        FillKeyTable(table, slots, kMouseNoSlot, table.size() / 3, std::move(keys),
+                     ReadMacroList(GetUserDataDir()).size());
+    }
     if (ch.SetDataSize(unsigned(table.size())) != 1) return 0;
     if (!Gate()) return 0;
     CMD_BEGIN(ch);
@@ -297,7 +335,7 @@ int MouseModel::DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> keys)
 }
 
 int MouseModel::DownloadCurrentKeyTable(int tableIndex) {
-    return DownloadKeyTable(tableIndex, keyList_);
+    return DownloadKeyTable(tableIndex, GetKeyListCopy());
 }
 
 int MouseModel::DownloadMacros(std::vector<int> macros) {
@@ -308,7 +346,11 @@ int MouseModel::DownloadMacros(std::vector<int> macros) {
     }
     const size_t capacity = size_t(DeviceInfo()[6]) * 128;
     std::vector<uint8_t> block;
-    const int result = BuildMacroBlock(GetUserDataDir(), macros, capacity, block);
+    int result;
+    {
+        auto state = LockState();
+        result = BuildMacroBlock(GetUserDataDir(), macros, capacity, block);
+    }
     if (result != 0 || block.empty()) return result;
     if (!Gate()) return -1;
     CMD_BEGIN(ch);
@@ -320,6 +362,7 @@ int MouseModel::DownloadMacros(std::vector<int> macros) {
 }
 
 int MouseModel::DownloadSettings(int profileIndex, int byte0, int byte59, int width, int height) {
+    auto state = LockState();
     EnsureNameLists();
     MouseRecordInput in;
     in.light = profile_->GetLightInfo();
@@ -333,6 +376,7 @@ int MouseModel::DownloadSettings(int profileIndex, int byte0, int byte59, int wi
     in.width = uint16_t(width);
     in.height = uint16_t(height);
     const MouseRecord record = EncodeMouseRecord(in);
+    state.unlock();
     DeviceChannel& ch = commandChannel;
     if (!Gate()) return 0;
     CMD_BEGIN(ch);
@@ -353,6 +397,15 @@ void MouseModel::SetScreenSize(int width, int height) {
     screenHeight_ = std::clamp(height, 0, 0xFFFF);
 }
 
+void MouseModel::KeepDeviceScreenSize() {
+    const MouseRecord r = DeviceRecord();
+    SetScreenSize(r[60] | r[61] << 8, r[62] | r[63] << 8);
+}
+
+int MouseModel::DevicePollingRate() const {
+    return recordRead_.load() ? DeviceRecord()[11] : -1;
+}
+
 FireKeyFiles MouseModel::FireKeys() const {
     return FireKeyFiles(GetUserDataDir(), GetDefaultDataDir());
 }
@@ -362,7 +415,10 @@ int MouseModel::DownloadShootData() {
     if (!Gate()) return 0;
     ReadDeviceInfo();
     std::vector<uint8_t> block;
-    if (!BuildFireKeyBlock(GetUserDataDir(), block)) return 0;
+    {
+        auto state = LockState();
+        if (!BuildFireKeyBlock(GetUserDataDir(), block)) return 0;
+    }
     if (!Gate()) return 0;
     CMD_BEGIN(ch);
     if (!Gate()) return 0;
@@ -375,7 +431,7 @@ int MouseModel::DownloadShootData() {
 // ---- Lighting -----------------------------------------------------------------------------
 
 void MouseModel::StartLightThread() {
-    lightThread_.Start();
+    lightThread_.Start(KeepAlive());
 }
 
 void MouseModel::StopLightThread() {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/devices/Capabilities.h"
 #include "core/devices/DeviceModel.h"
 #include "core/devices/FireKeys.h"
 #include "core/devices/MouseData.h"
@@ -25,12 +26,18 @@ namespace tavro {
 // The settings page only binds controls: its events call the operations under "Settings page"
 // (each stores the change in the profile, saves it and downloads the record) and it shows the
 // values the getters give.
-class MouseModel : public DeviceModel {
+class MouseModel : public DeviceModel,
+                   public KeyTableCapability,
+                   public MacroCapability,
+                   public DpiCapability,
+                   public FireKeyCapability {
   public:
     // `ticks` drives the light effects (a test moves it by hand); it must outlive the model.
     explicit MouseModel(std::shared_ptr<HidBackend> backend = nullptr,
                         const TickSource& ticks = SystemTicks());
     ~MouseModel() override;
+    // The light thread as well.
+    void Shutdown() override;
 
     // ---- Connection ----
     // ReadDeviceTables, LoadProfile, ReadDeviceState, RefreshPage, then the light thread.
@@ -63,8 +70,9 @@ class MouseModel : public DeviceModel {
     CMouseProfiledata& Profile() { return *profile_; }
 
     // ---- Keys and macros ----
+    // Under the state lock.
     const std::vector<KeyListEntry>& KeyList() const { return keyList_; }
-    std::vector<KeyListEntry> GetKeyListCopy() const override { return keyList_; }
+    std::vector<KeyListEntry> GetKeyListCopy() const override;
     // The key list and the profile's (saved by SaveProfile).
     void StoreKeyList(std::vector<KeyListEntry> list);
     // Stores a key position's assignment in the key list and the profile, and saves it.
@@ -82,6 +90,7 @@ class MouseModel : public DeviceModel {
     std::vector<int> GetUsedMacros() override;
     // Key position -> slot of the mouse's key table (kMouseNoSlot: none), as last read.
     std::array<uint8_t, kMouseKeyCount> KeySlots() const;
+    int PositionOfSlot(int slot) const override;
     // The number of slots the mouse reported (information block byte 5).
     int KeyTableSlots() const;
 
@@ -93,49 +102,50 @@ class MouseModel : public DeviceModel {
     int DownloadMacros(std::vector<int> macros) override;
     // The 71-byte record at profileIndex x 128 from the profile: byte 0 := byte0, byte 59 :=
     // byte59, the screen size in bytes 60-63. 1 when the mouse took it.
-    int DownloadSettings(int profileIndex, int byte0, int byte59 = 1, int width = 0,
-                         int height = 0) override;
+    int DownloadSettings(int profileIndex, int byte0, int byte59, int width, int height) override;
     // Profile 0 with the screen size given to SetScreenSize.
     int DownloadCurrentSettings() override;
     // The desktop's size in pixels, which the mouse's record carries (the owner sets it at
     // start and when the display changes).
-    void SetScreenSize(int width, int height);
+    void SetScreenSize(int width, int height) override;
+    void KeepDeviceScreenSize() override;
+    int DevicePollingRate() const override;
     // The fire-key block of the four guns. 1 sent, 0 not (gate closed, channel closed, block
     // not built or refused).
-    int DownloadShootData();
+    int DownloadShootData() override;
     // The four fire-key files of the mouse's data folder.
-    FireKeyFiles FireKeys() const;
+    FireKeyFiles FireKeys() const override;
 
     // ---- Settings page ----
     // Polling rate option 0-4 (another value selects 0).
-    int PollingRate() const;
-    int SelectPollingRate(int rate);
+    int PollingRate() const override;
+    int SelectPollingRate(int rate) override;
     // DPI stages: the profile's, as slider positions.
-    std::vector<DpiStage> GetStageList() const { return dpiStages_; }
+    std::vector<DpiStage> GetStageList() const override;
     void SetStageList(std::vector<DpiStage> list);  // and into the profile
-    int ActiveDpiStage() const;
+    int ActiveDpiStage() const override;
     // Makes stage i (0-4, enabled) the active one. 0 for another stage.
-    int SelectDpiStage(int stage);
+    int SelectDpiStage(int stage) override;
     // Stage i's slider moved to `position` (clamped to the slider's range); the stage list
     // grows to reach it.
-    int SetDpiStagePosition(int stage, int position);
+    int SetDpiStagePosition(int stage, int position) override;
     // A DPI value typed for stage i: the slider position it gives (DpiScale::PositionOf).
-    int SetDpiStageValue(int stage, int dpi);
+    int SetDpiStageValue(int stage, int dpi) override;
     // Switches a stage on or off. The active stage and the last enabled stage cannot be
     // switched off (0; the page disables their checks, CanDisableDpiStage).
-    int EnableDpiStage(int stage, bool on);
-    bool CanDisableDpiStage(int stage) const;
+    int EnableDpiStage(int stage, bool on) override;
+    bool CanDisableDpiStage(int stage) const override;
     // The slider position <-> DPI scale of the connected mouse, and the ranges the page gives
     // the stage sliders (0 to SliderMax) and DPI edits (0 to EditMax).
-    DpiScale GetDpiScale() const { return DpiScale::FromInfo(DeviceInfo()); }
-    int DpiOfStage(int stage) const;
+    DpiScale GetDpiScale() const override { return DpiScale::FromInfo(DeviceInfo()); }
+    int DpiOfStage(int stage) const override;
     // The profile's pointer words: double-click time and pointer speed, pointer precision and
     // scroll page, wheel lines and polling rate (bits 16-31 of word 2).
-    MouseSystemWords GetMouseWords() const { return mouseWords_; }
-    void SetMouseWords(uint32_t word0, uint32_t word1, uint32_t word2);  // and into the profile
+    MouseSystemWords GetMouseWords() const override;
+    void SetMouseWords(uint32_t word0, uint32_t word1, uint32_t word2) override;  // and the profile
 
     // ---- What the mouse reported ----
-    int ActiveProfile() const;
+    int ActiveProfile() const override;
     MouseRecord DeviceRecord() const;  // mode byte already the mode index
 
     // ---- Events (any thread) ----

@@ -26,8 +26,12 @@ MousePadModel::MousePadModel(std::shared_ptr<HidBackend> backend, const TickSour
 }
 
 MousePadModel::~MousePadModel() {
+    MousePadModel::Shutdown();
+}
+
+void MousePadModel::Shutdown() {
+    DeviceModel::Shutdown();
     StopLightThread();
-    StopEventThreads();
 }
 
 // ---- Connection ---------------------------------------------------------------------------
@@ -69,16 +73,22 @@ int MousePadModel::ReadDeviceState() {
     DeviceChannel& ch = commandChannel;
     // A pad that cannot be read keeps the record it has, rather than a zero one.
     if (!ch.open.load()) return 0;
-    if (names_.defaultLightValues.empty()) LoadNameLists();
+    std::vector<int> modeCodes;
+    {
+        auto state = LockState();
+        if (names_.defaultLightValues.empty()) LoadNameLists();
+        modeCodes = names_.defaultLightValues;
+    }
     uint8_t active = 0;
     std::array<uint8_t, kPadReadBackSize> read{};
     if (CMD_READ_PARAMS(ch, &active, 1, 0) != RESULT_OK ||
         CMD_READ_PARAMS(ch, read.data(), read.size(), active * kPadReadBackStride) != RESULT_OK)
         return 0;
+    auto state = LockState();
     PadRecord record;
     std::copy_n(read.begin(), record.size(), record.begin());
     record[0] = active;
-    record[1] = LightModeIndex(record[1], names_.defaultLightValues);
+    record[1] = LightModeIndex(record[1], modeCodes);
     record[3] = FlipSpeed(record[3]);
     SetRecord(record);
     return 1;
@@ -111,6 +121,7 @@ void MousePadModel::HandleEventCode(uint16_t code, int) {
 // ---- Profile ------------------------------------------------------------------------------
 
 int MousePadModel::LoadProfile() {
+    auto state = LockState();
     EnsureProfiles();
     SetProfilePaths();
     profile_->LoadDocument(profile_->GetDocumentPath());
@@ -119,6 +130,7 @@ int MousePadModel::LoadProfile() {
 }
 
 int MousePadModel::ApplyProfile() {
+    auto state = LockState();
     const LightRecord info = profile_->GetLightInfo();
     light_.SetLightInfo(info);
     PadRecord record = Record();
@@ -136,6 +148,7 @@ int MousePadModel::ApplyProfile() {
 }
 
 void MousePadModel::LoadNameLists() {
+    auto state = LockState();
     DeviceModel::LoadNameLists();
     // The pad's macro names have a list of their own.
     const Json::Value list = JsonFile::ReadJsonFile(GetUserDataDir() + kPadMacroList);
@@ -150,8 +163,12 @@ void MousePadModel::LoadNameLists() {
 int MousePadModel::DownloadSettings(int profileIndex, int, int, int, int) {
     DeviceChannel& ch = commandChannel;
     if (!ch.open.load()) return 0;
-    if (names_.defaultLightValues.empty()) LoadNameLists();
-    const PadRecord sent = EncodePadRecord(Record(), names_.defaultLightValues);
+    PadRecord sent;
+    {
+        auto state = LockState();
+        if (names_.defaultLightValues.empty()) LoadNameLists();
+        sent = EncodePadRecord(Record(), names_.defaultLightValues);
+    }
     CMD_BEGIN(ch);
     const int written =
         CMD_WRITE_PARAMS(ch, sent.data(), sent.size(), uint32_t(profileIndex) * kPadRecordStride);
@@ -162,7 +179,7 @@ int MousePadModel::DownloadSettings(int profileIndex, int, int, int, int) {
 // ---- Lighting -----------------------------------------------------------------------------
 
 void MousePadModel::StartLightThread() {
-    lightThread_.Start();
+    lightThread_.Start(KeepAlive());
 }
 
 void MousePadModel::StopLightThread() {

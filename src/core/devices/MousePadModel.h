@@ -20,6 +20,8 @@ class MousePadModel : public DeviceModel {
     explicit MousePadModel(std::shared_ptr<HidBackend> backend = nullptr,
                            const TickSource& ticks = SystemTicks());
     ~MousePadModel() override;
+    // The light thread as well.
+    void Shutdown() override;
 
     // ---- Connection ----
     // ReadDevice, RefreshPage, then the light thread.
@@ -48,10 +50,10 @@ class MousePadModel : public DeviceModel {
     // The 21-byte record at profileIndex x 64: the mode as its code and the speed flipped in
     // the copy sent; the record kept here stays as the light thread needs it. The other
     // arguments are not used. 1 when the pad took it.
-    int DownloadSettings(int profileIndex, int byte0 = 0, int a = 1, int b = 0, int c = 0) override;
+    int DownloadSettings(int profileIndex, int byte0, int a, int b, int c) override;
 
     // ---- What the pad reported ----
-    int ActiveProfile() const;
+    int ActiveProfile() const override;
     // The record as kept: byte 0 the active profile, 1-8 the light (mode index, speed 0-4),
     // 9-20 as read from the pad.
     PadRecord Record() const;

@@ -22,44 +22,68 @@ bool ValidStage(int stage) {
 // ---- Settings page ------------------------------------------------------------------------
 
 int MouseModel::PollingRate() const {
+    auto state = LockState();
     const int rate = int(mouseWords_[2] >> 16);
     return rate < kPollingRates ? rate : 0;
 }
 
 int MouseModel::SelectPollingRate(int rate) {
     if (rate < 0 || rate >= kPollingRates) rate = 0;
-    SetMouseWords(mouseWords_[0], mouseWords_[1], (mouseWords_[2] & 0xFFFF) | uint32_t(rate) << 16);
-    SaveProfile();
+    {
+        auto state = LockState();
+        SetMouseWords(mouseWords_[0], mouseWords_[1],
+                      (mouseWords_[2] & 0xFFFF) | uint32_t(rate) << 16);
+        SaveProfile();
+    }
     return DownloadCurrentSettings();
 }
 
+MouseSystemWords MouseModel::GetMouseWords() const {
+    auto state = LockState();
+    return mouseWords_;
+}
+
 void MouseModel::SetMouseWords(uint32_t word0, uint32_t word1, uint32_t word2) {
+    auto state = LockState();
     mouseWords_ = {word0, word1, word2};
     profile_->SetMouseSystemStages(word0, word1, word2);
 }
 
+std::vector<DpiStage> MouseModel::GetStageList() const {
+    auto state = LockState();
+    return dpiStages_;
+}
+
 void MouseModel::SetStageList(std::vector<DpiStage> list) {
+    auto state = LockState();
     dpiStages_ = std::move(list);
     profile_->SetDpiStages(dpiStages_);
 }
 
 int MouseModel::StoreStages(std::vector<DpiStage> list) {
-    SetStageList(std::move(list));
-    SaveProfile();
+    {
+        auto state = LockState();
+        SetStageList(std::move(list));
+        SaveProfile();
+    }
     return DownloadCurrentSettings();
 }
 
 int MouseModel::ActiveDpiStage() const {
+    auto state = LockState();
     return profile_->GetActiveStage();
 }
 
 int MouseModel::SelectDpiStage(int stage) {
     // The page offers only the enabled stages: the mouse must not switch to one that is off.
-    if (!ValidStage(stage) || size_t(stage) >= dpiStages_.size() ||
-        !dpiStages_[size_t(stage)].Active)
-        return 0;
-    profile_->SetActiveStage(stage);
-    SaveProfile();
+    {
+        auto state = LockState();
+        if (!ValidStage(stage) || size_t(stage) >= dpiStages_.size() ||
+            !dpiStages_[size_t(stage)].Active)
+            return 0;
+        profile_->SetActiveStage(stage);
+        SaveProfile();
+    }
     return DownloadCurrentSettings();
 }
 
@@ -67,7 +91,7 @@ int MouseModel::SetDpiStagePosition(int stage, int position) {
     if (!ValidStage(stage)) return 0;
     const int highest = GetDpiScale().SliderMax();
     position = std::clamp(position, 0, highest > 0 ? highest : 0xFFFF);
-    std::vector<DpiStage> list = dpiStages_;
+    std::vector<DpiStage> list = GetStageList();
     if (list.size() <= size_t(stage)) list.resize(size_t(stage) + 1);
     list[size_t(stage)].DpiX = uint16_t(position);
     return StoreStages(std::move(list));
@@ -78,6 +102,7 @@ int MouseModel::SetDpiStageValue(int stage, int dpi) {
 }
 
 bool MouseModel::CanDisableDpiStage(int stage) const {
+    auto state = LockState();
     if (!ValidStage(stage) || size_t(stage) >= dpiStages_.size() ||
         !dpiStages_[size_t(stage)].Active || stage == ActiveDpiStage())
         return false;
@@ -87,14 +112,19 @@ bool MouseModel::CanDisableDpiStage(int stage) const {
 }
 
 int MouseModel::EnableDpiStage(int stage, bool on) {
-    if (!ValidStage(stage) || size_t(stage) >= dpiStages_.size()) return 0;
-    if (!on && !CanDisableDpiStage(stage)) return 0;
-    std::vector<DpiStage> list = dpiStages_;
+    std::vector<DpiStage> list;
+    {
+        auto state = LockState();
+        if (!ValidStage(stage) || size_t(stage) >= dpiStages_.size()) return 0;
+        if (!on && !CanDisableDpiStage(stage)) return 0;
+        list = dpiStages_;
+    }
     list[size_t(stage)].Active = on ? 1 : 0;
     return StoreStages(std::move(list));
 }
 
 int MouseModel::DpiOfStage(int stage) const {
+    auto state = LockState();
     if (stage < 0 || size_t(stage) >= dpiStages_.size()) return 0;
     return GetDpiScale().DpiOf(dpiStages_[size_t(stage)].DpiX);
 }

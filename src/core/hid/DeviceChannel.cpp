@@ -94,8 +94,10 @@ int DeviceChannel::Run(const uint8_t* request, size_t requestLength, uint8_t* re
                               : (viaReceiver ? timeouts_.receiverMs : timeouts_.cableMs);
     {
         std::lock_guard lock(ioLock);
-        if (hid.Write(report.data(), report.size(), nullptr, timeout) <= 0)
+        if (hid.Write(report.data(), report.size(), nullptr, timeout) <= 0) {
+            if (open.load()) ++unanswered;
             return kTransactWriteFailed;
+        }
     }
 
     int result = kTransactNoReply;
@@ -114,6 +116,11 @@ int DeviceChannel::Run(const uint8_t* request, size_t requestLength, uint8_t* re
             }
         }
         if (transferred) *transferred = static_cast<int>(got);
+    }
+    if (result == kTransactNoReply) {
+        if (open.load()) ++unanswered;
+    } else {
+        unanswered = 0;
     }
 
     if (!quiet && DebugEnabled()) {

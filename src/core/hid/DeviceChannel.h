@@ -65,6 +65,9 @@ class DeviceChannel {
     std::atomic<uint16_t> dataSize{512};
     std::atomic<int> busy{0};  // transactions running now; the light stream drops frames meanwhile
     std::atomic<bool> open{false};
+    // Transactions in a row that the open device did not answer (no reply, or the report
+    // could not be written); 0 after any answer.
+    std::atomic<int> unanswered{0};
     HidInterface cable;
     HidInterface receiver;
     std::recursive_mutex ioLock;       // around each report write and each reply read

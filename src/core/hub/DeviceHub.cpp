@@ -52,10 +52,20 @@ DeviceHub::DeviceHub(std::shared_ptr<HidBackend> backend)
 }
 
 DeviceHub::~DeviceHub() {
+    Shutdown();
+}
+
+void DeviceHub::Shutdown() {
     alive_->store(false);
     Stop();
-    std::lock_guard lock(devicesMutex_);
-    devices_.clear();
+    std::vector<std::shared_ptr<DeviceModel>> devices;
+    {
+        std::lock_guard lock(devicesMutex_);
+        devices.swap(devices_);
+    }
+    // A device whose worker is still stuck in a command stays alive until it ends.
+    for (const auto& d : devices)
+        d->Shutdown();
 }
 
 void DeviceHub::SetChannelTimeouts(const DeviceChannel::Timeouts& timeouts) {
@@ -108,6 +118,13 @@ std::vector<DeviceModel*> DeviceHub::Devices() const {
     return list;
 }
 
+std::shared_ptr<DeviceModel> DeviceHub::Share(const DeviceModel* device) const {
+    std::lock_guard lock(devicesMutex_);
+    for (const auto& d : devices_)
+        if (d.get() == device) return d;
+    return nullptr;
+}
+
 DeviceModel* DeviceHub::FindDevice(int kindCode) const {
     const int kind = CableKind(uint16_t(kindCode));
     for (DeviceModel* d : Devices())
@@ -150,10 +167,12 @@ DeviceModel* DeviceHub::CreateDevice(int identitySlot) {
     const InterfaceSlot& id = InterfaceTable()[size_t(identitySlot)];
     const int modelIndex = FindDeviceKind(id.vendorId, id.productId, CableKind(id.kindCode), 0);
     if (modelIndex < 0) return nullptr;
-    std::unique_ptr<DeviceModel> made = factory_(modelIndex, backend_);
+    std::shared_ptr<DeviceModel> made = factory_(modelIndex, backend_);
     if (!made) return nullptr;
     ConfigureDevice(*made, modelIndex, id);
     if (timeoutsSet_) made->commandChannel.SetTimeouts(timeouts_);
+    if (threadedWorkers_) made->UseWorkerThread();
+    made->AddListener(this);
     DeviceModel* device = made.get();
     {
         std::lock_guard lock(devicesMutex_);
@@ -173,6 +192,43 @@ bool DeviceHub::PartnerConnected(int slot) const {
 }
 
 // ---- The scan -------------------------------------------------------------------------------
+
+void DeviceHub::ToOwner(std::function<void()> task) {
+    if (!threadedWorkers_ || !dispatch_) {
+        task();
+        return;
+    }
+    std::shared_ptr<std::atomic<bool>> alive = alive_;
+    dispatch_([task = std::move(task), alive] {
+        if (alive->load()) task();
+    });
+}
+
+void DeviceHub::OnOperationDone(DeviceModel& device, const OperationDone& done) {
+    DeviceModel* d = &device;
+    switch (done.op) {
+        case DeviceOp::kOpenInterface:
+            if (done.result != 1) return;  // the slot stays present, the channel closed
+            ToOwner([this, d] {
+                // A keyboard on its receiver is shown once it answers the link query.
+                const bool keyboardViaReceiver =
+                    CableKind(uint16_t(d->GetDeviceKind())) == kKindKeyboard && d->ViaReceiver();
+                listener_->OnDeviceConnected(*d, !keyboardViaReceiver);
+            });
+            break;
+        case DeviceOp::kSwitchRoute:
+            if (done.result == 1)
+                ToOwner([this, d] { listener_->OnRouteSwitched(*d); });
+            else
+                ToOwner([this, d] { listener_->OnDeviceDisconnected(*d); });  // closed
+            break;
+        case DeviceOp::kCloseInterface:
+            ToOwner([this, d] { listener_->OnDeviceDisconnected(*d); });
+            break;
+        default:
+            break;
+    }
+}
 
 void DeviceHub::RunOnOwner(std::function<void()> task) {
     if (!dispatch_) {
@@ -304,7 +360,11 @@ void DeviceHub::SetLightControl(int on) {
     for (DeviceModel* d : Devices()) {
         const int kind = CableKind(uint16_t(d->GetDeviceKind()));
         if (kind == kKindKeyboard || kind == kKindMouse || kind == kKindMousePad)
-            d->SetLightControl(on);
+            d->Post(DeviceOp::kLightControl, [on](DeviceModel& m) {
+                OperationDone done;
+                done.result = m.SetLightControl(on);
+                return done;
+            });
     }
 }
 
@@ -321,7 +381,13 @@ void DeviceHub::HandleArrival(int slot) {
     }
     if (device) {
         if (s.role == kRoleEvent) {
-            device->OpenEventInterface(s.path, s.kindCode);
+            const std::string path = s.path;
+            const int kind = s.kindCode;
+            device->Post(DeviceOp::kEventInterface, [path, kind](DeviceModel& d) {
+                OperationDone done;
+                done.result = d.OpenEventInterface(path, kind);
+                return done;
+            });
         } else if (PartnerConnected(slot)) {
             // The cable came while the receiver is there: the cable takes over. A receiver
             // that comes while the cable is there changes nothing.
@@ -336,21 +402,39 @@ void DeviceHub::HandleArrival(int slot) {
 void DeviceHub::OpenCommandInterface(DeviceModel& device, int slot) {
     const InterfaceSlot s = SlotCopy(slot);
     const bool viaReceiver = IsReceiverKind(s.kindCode);
-    DeviceChannel& ch = device.commandChannel;
-    bool opened;
-    {
-        std::lock_guard lock(ch.ioLock);
-        HidInterface& hid = viaReceiver ? ch.receiver : ch.cable;
-        opened = hid.Open(s.path, true, true) == 1;
-        if (opened) {
-            ch.open = true;
-            ch.SetLinkMode(viaReceiver ? 2 : 1);
+    const InterfaceSlot identity = InterfaceTable()[size_t(IdentitySlotOf(slot))];
+    const std::string path = s.path;
+    device.Post(DeviceOp::kOpenInterface, [viaReceiver, identity, path](DeviceModel& d) {
+        OperationDone done;
+        DeviceChannel& ch = d.commandChannel;
+        {
+            std::lock_guard lock(ch.ioLock);
+            HidInterface& hid = viaReceiver ? ch.receiver : ch.cable;
+            if (hid.Open(path, true, true) == 1) {
+                ch.unanswered = 0;
+                ch.open = true;
+                ch.SetLinkMode(viaReceiver ? 2 : 1);
+                done.result = 1;
+            }
         }
-    }
-    // A failed open leaves the slot present and the channel closed until the slot goes away.
-    if (!opened) return;
-    device.SetCatalogueEntry(InterfaceTable()[size_t(IdentitySlotOf(slot))]);
-    listener_->OnDeviceConnected(device, s.kindCode != kKindKeyboardReceiver);
+        // A failed open leaves the slot present and the channel closed until it goes away.
+        if (done.result == 1) d.SetCatalogueEntry(identity);
+        return done;
+    });
+}
+
+void DeviceHub::CloseCommandInterface(DeviceModel& device) {
+    // Whatever waits for the device gives up at once; the worker then closes the channel.
+    DeviceChannel& ch = device.commandChannel;
+    ch.open = false;
+    device.Post(DeviceOp::kCloseInterface, [](DeviceModel& d) {
+        DeviceChannel& c = d.commandChannel;
+        c.open = false;
+        std::lock_guard lock(c.ioLock);
+        c.cable.Close();
+        c.receiver.Close();
+        return OperationDone{};
+    });
 }
 
 void DeviceHub::HandleRemoval(int slot) {
@@ -360,28 +444,28 @@ void DeviceHub::HandleRemoval(int slot) {
     DeviceModel* device = DeviceOfSlot(slot);
     if (device) {
         if (s.role == kRoleEvent) {
-            device->CloseEventInterface(s.kindCode);
+            const int kind = s.kindCode;
+            device->Post(DeviceOp::kEventInterface, [kind](DeviceModel& d) {
+                d.CloseEventInterface(kind);
+                return OperationDone{};
+            });
         } else if (PartnerConnected(slot)) {
             if (!IsReceiverKind(s.kindCode)) {
                 SwitchRoute(*device, slot, true);
-            } else if (!device->commandChannel.receiverMode.load()) {
+            } else if (!device->ViaReceiver()) {
                 // The receiver went while the cable is in use: nothing changes for the user;
                 // its interface is closed should it still be open.
-                std::lock_guard lock(device->commandChannel.ioLock);
-                device->commandChannel.receiver.Close();
+                device->Post(DeviceOp::kEventInterface, [](DeviceModel& d) {
+                    std::lock_guard lock(d.commandChannel.ioLock);
+                    d.commandChannel.receiver.Close();
+                    return OperationDone{};
+                });
             }
         } else {
             const uint16_t kind = CableKind(s.kindCode);
             if (kind == kKindKeyboard) DebugLog("键盘设备丢失");
             if (kind == kKindMouse) DebugLog("鼠标设备丢失");
-            DeviceChannel& ch = device->commandChannel;
-            ch.open = false;
-            {
-                std::lock_guard lock(ch.ioLock);
-                ch.cable.Close();
-                ch.receiver.Close();
-            }
-            listener_->OnDeviceDisconnected(*device);
+            CloseCommandInterface(*device);
         }
     }
     listener_->OnInterfaceRemoved(slot, device);
@@ -393,47 +477,35 @@ void DeviceHub::SwitchRoute(DeviceModel& device, int cableSlot, bool toReceiver)
     const InterfaceSlot cable = SlotCopy(cableSlot);
     const int target = toReceiver ? cable.partnerIndex : cableSlot;
     const std::string path = SlotCopy(target).path;
-    DeviceChannel& ch = device.commandChannel;
-    bool opened;
-    {
-        std::lock_guard lock(ch.ioLock);
-        ch.open = false;
-        HidInterface& to = toReceiver ? ch.receiver : ch.cable;
-        HidInterface& from = toReceiver ? ch.cable : ch.receiver;
-        from.Close();
-        to.Close();
-        opened = !path.empty() && to.Open(path, true, true) == 1;
-        if (opened) {
+    device.commandChannel.open = false;  // what waits on the old route gives up
+    device.Post(DeviceOp::kSwitchRoute, [path, toReceiver](DeviceModel& d) {
+        OperationDone done;
+        DeviceChannel& ch = d.commandChannel;
+        {
+            std::lock_guard lock(ch.ioLock);
+            ch.open = false;
+            HidInterface& to = toReceiver ? ch.receiver : ch.cable;
+            HidInterface& from = toReceiver ? ch.cable : ch.receiver;
+            from.Close();
+            to.Close();
+            if (path.empty() || to.Open(path, true, true) != 1) return done;  // closed
+            ch.unanswered = 0;
             ch.open = true;
             ch.SetLinkMode(toReceiver ? 2 : 1);
         }
-    }
-    if (!opened) {
-        listener_->OnDeviceDisconnected(device);  // closed, in its old mode
-        return;
-    }
-    if (toReceiver) {
-        if (device.HasStatus()) {
-            WaitForLink(device);
-            DebugLog("获取2");
-            device.PollStatus();
+        if (toReceiver) {
+            if (d.HasStatus()) {
+                d.WaitForReceiverLink(kLinkQueries, kLinkQueryPauseMs);
+                DebugLog("获取2");
+                d.PollStatus();
+            }
+            CMD_BEGIN(ch);
+        } else if (d.HasStatus()) {
+            d.PollStatus();
         }
-        CMD_BEGIN(ch);
-        listener_->OnRouteSwitched(device);
-    } else {
-        listener_->OnRouteSwitched(device);
-        if (device.HasStatus()) device.PollStatus();
-    }
-}
-
-// Asks the receiver until the wireless device answers, pausing between the queries.
-void DeviceHub::WaitForLink(DeviceModel& device) {
-    for (int query = 1; query <= kLinkQueries; ++query) {
-        if (CMD_LINK_QUERY(device.commandChannel)) return;
-        if (query == kLinkQueries) return;
-        DebugLog("获取2.4G模式失败");
-        if (stop_.Wait(kLinkQueryPauseMs)) return;
-    }
+        done.result = 1;
+        return done;
+    });
 }
 
 }  // namespace tavro

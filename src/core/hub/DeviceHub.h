@@ -15,8 +15,9 @@
 
 namespace tavro {
 
-// What the device hub tells its owner. Every call is made on the owner's thread (inside a
-// dispatched arrival or removal, see DeviceHub::SetDispatch) while the scan thread waits.
+// What the device hub tells its owner, on the owner's thread: inside a dispatched arrival or
+// removal (see DeviceHub::SetDispatch), or, for what a device's command worker did (opening,
+// closing, switching the route), dispatched to the owner when the worker is done.
 class HubListener {
   public:
     virtual ~HubListener() = default;
@@ -71,7 +72,10 @@ class ScanReports {
 // The scan thread claims and releases slots; the handling of each arrival and removal runs on
 // the owner's thread through the dispatch, and the scan waits until it is done. Without a
 // dispatch the scan thread handles them itself (a tool with a single thread calls ScanPass).
-class DeviceHub {
+// What touches a device's interfaces (opening, closing, the route switch with its link wait)
+// runs on that device's command worker; with threaded workers (UseWorkerThreads) the owner
+// hears of the outcome through the dispatch, which must then be set.
+class DeviceHub : private DeviceListener {
   public:
     // Runs `task` on the owner's thread, soon; may return before it ran (the hub waits).
     using Dispatch = std::function<void(std::function<void()> task)>;
@@ -84,13 +88,19 @@ class DeviceHub {
 
     // The interfaces come from `backend`, or from the process-wide backend when it is null.
     explicit DeviceHub(std::shared_ptr<HidBackend> backend = nullptr);
-    // Stops the scan and destroys the devices. Call it on the owner's thread.
-    ~DeviceHub();
+    // Shutdown. Call it on the owner's thread.
+    ~DeviceHub() override;
+    // Stops the scan, shuts the devices down (their threads end, their listeners are
+    // forgotten) and lets them go. Owner's thread; a thread that still shares the hub then
+    // finds it empty.
+    void Shutdown();
     DeviceHub(const DeviceHub&) = delete;
     DeviceHub& operator=(const DeviceHub&) = delete;
 
     // Set these before the first scan.
     void SetDispatch(Dispatch dispatch) { dispatch_ = std::move(dispatch); }
+    // Devices created from now on run their operations on threads of their own.
+    void UseWorkerThreads() { threadedWorkers_ = true; }
     void SetListener(HubListener* listener) { listener_ = listener ? listener : &noListener_; }
     void SetFactory(Factory factory) { factory_ = std::move(factory); }
     // Time-outs of the command channels of devices created from now on.
@@ -118,6 +128,8 @@ class DeviceHub {
     // Copies, from any thread.
     std::vector<InterfaceSlot> Slots() const;
     std::vector<DeviceModel*> Devices() const;
+    // Shared ownership of a device of the hub (null when it is not one).
+    std::shared_ptr<DeviceModel> Share(const DeviceModel* device) const;
     // The device of a kind (1 keyboard, 2 mouse, 3 mouse pad, 7 headset; receiver codes count
     // as their cable kind), or null.
     DeviceModel* FindDevice(int kindCode) const;
@@ -134,7 +146,12 @@ class DeviceHub {
     void HandleRemoval(int slot);
 
   private:
+    // DeviceListener: the interface operations of a device's worker ended.
+    void OnOperationDone(DeviceModel& device, const OperationDone& done) override;
     void RunOnOwner(std::function<void()> task);
+    // Runs `task` on the owner's thread: at once without threaded workers (the worker is the
+    // caller), through the dispatch otherwise.
+    void ToOwner(std::function<void()> task);
     void ReportArrival(int slot);
     void ReportRemoval(int slot);
     void ReportFirstPass();
@@ -144,7 +161,7 @@ class DeviceHub {
     DeviceModel* CreateDevice(int identitySlot);
     void OpenCommandInterface(DeviceModel& device, int slot);
     void SwitchRoute(DeviceModel& device, int cableSlot, bool toReceiver);
-    void WaitForLink(DeviceModel& device);
+    void CloseCommandInterface(DeviceModel& device);
     InterfaceSlot SlotCopy(int slot) const;
 
     std::shared_ptr<HidBackend> backend_;
@@ -153,6 +170,7 @@ class DeviceHub {
     HubListener* listener_ = &noListener_;
     Factory factory_;
     bool timeoutsSet_ = false;
+    bool threadedWorkers_ = false;
     DeviceChannel::Timeouts timeouts_;
 
     mutable std::mutex slotsMutex_;  // present and path, written by the scan
@@ -161,7 +179,7 @@ class DeviceHub {
     bool firstPassDone_ = false;
 
     mutable std::mutex devicesMutex_;
-    std::vector<std::unique_ptr<DeviceModel>> devices_;
+    std::vector<std::shared_ptr<DeviceModel>> devices_;
 
     Event stop_{true, false};
     ScanReports* reports_ = nullptr;  // set while RunScan runs

@@ -17,9 +17,9 @@ LightThread::~LightThread() {
     Stop();
 }
 
-void LightThread::Start() {
+void LightThread::Start(std::shared_ptr<const void> keepAlive) {
     Stop();
-    worker_.Start([this](Event& stop) { Run(stop); });
+    worker_.Start([this](Event& stop) { Run(stop); }, std::move(keepAlive));
 }
 
 bool LightThread::Stop(int timeoutMs) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/lighting/LightState.h"
@@ -28,8 +29,9 @@ class LightThread {
     LightThread(const LightThread&) = delete;
     LightThread& operator=(const LightThread&) = delete;
 
-    // Starts the thread, stopping a running one first.
-    void Start();
+    // Starts the thread, stopping a running one first. The thread holds `keepAlive` (the owner
+    // of the state and the stepper, may be null) while it runs.
+    void Start(std::shared_ptr<const void> keepAlive);
     // Signals the thread and waits up to timeoutMs; true when it ended in time.
     bool Stop(int timeoutMs = 1000);
     bool Running() const { return worker_.Running(); }

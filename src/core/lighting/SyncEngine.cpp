@@ -213,15 +213,17 @@ SyncThread::~SyncThread() {
     Stop();
 }
 
-void SyncThread::Start() {
+void SyncThread::Start(std::shared_ptr<const void> keepAlive) {
     Stop();
-    worker_.Start([this](Event& stop) {
-        for (;;) {
-            const bool active = engine_.Pass();
-            if (active ? WaitForNextTick(stop) : stop.Wait(1000)) break;
-        }
-        DebugLog("同步灯光线程设定退出");
-    });
+    worker_.Start(
+        [this](Event& stop) {
+            for (;;) {
+                const bool active = engine_.Pass();
+                if (active ? WaitForNextTick(stop) : stop.Wait(1000)) break;
+            }
+            DebugLog("同步灯光线程设定退出");
+        },
+        std::move(keepAlive));
 }
 
 bool SyncThread::Stop(int timeoutMs) {

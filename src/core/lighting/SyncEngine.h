@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -123,7 +124,8 @@ class SyncThread {
   public:
     explicit SyncThread(SyncEngine& engine);
     ~SyncThread();
-    void Start();
+    // The thread holds `keepAlive` (the engine's owner, may be null) while it runs.
+    void Start(std::shared_ptr<const void> keepAlive);
     bool Stop(int timeoutMs = 1000);
     bool Running() const { return worker_.Running(); }
 

@@ -13,16 +13,22 @@ struct WorkerThread::State {
 WorkerThread::WorkerThread(std::string name)
     : name_(std::move(name)), state_(std::make_shared<State>()) {}
 
-WorkerThread::~WorkerThread() { Stop(); }
+WorkerThread::~WorkerThread() {
+    Stop();
+}
 
-bool WorkerThread::Start(Body body) {
+bool WorkerThread::Start(Body body, std::shared_ptr<const void> keepAlive) {
     if (thread_.joinable()) return false;
     state_ = std::make_shared<State>();
     std::shared_ptr<State> state = state_;
-    thread_ = std::thread([state, body = std::move(body)]() {
-        body(state->stop);
-        state->done.Set();
-    });
+    thread_ =
+        std::thread([state, body = std::move(body), keepAlive = std::move(keepAlive)]() mutable {
+            body(state->stop);
+            state->done.Set();
+            // What the body used may go now; its destructor may run on this very thread.
+            body = nullptr;
+            keepAlive.reset();
+        });
     return true;
 }
 
@@ -34,6 +40,10 @@ void WorkerThread::RequestStop() {
 bool WorkerThread::Stop(int timeoutMs) {
     if (!thread_.joinable()) return true;
     RequestStop();
+    if (thread_.get_id() == std::this_thread::get_id()) {
+        thread_.detach();  // the body is returning: nothing to wait for
+        return true;
+    }
     if (state_->done.Wait(timeoutMs)) {
         thread_.join();
         return true;
@@ -43,10 +53,16 @@ bool WorkerThread::Stop(int timeoutMs) {
     return false;
 }
 
-bool WorkerThread::Running() const { return thread_.joinable() && !state_->done.IsSet(); }
+bool WorkerThread::Running() const {
+    return thread_.joinable() && !state_->done.IsSet();
+}
 
-void WorkerThread::SetStopHook(std::function<void()> hook) { stopHook_ = std::move(hook); }
+void WorkerThread::SetStopHook(std::function<void()> hook) {
+    stopHook_ = std::move(hook);
+}
 
-Event& WorkerThread::StopEvent() { return state_->stop; }
+Event& WorkerThread::StopEvent() {
+    return state_->stop;
+}
 
 }  // namespace tavro

@@ -12,9 +12,12 @@ namespace tavro {
 // A worker thread with a manual-reset stop event and a bounded join. Threads are never killed:
 // the body must return soon after its stop event is set, and every blocking wait in it must be
 // abortable (wait on the stop event, or be woken by the stop hook, e.g. closing an interface).
-// A thread that misses its bounded join is logged and detached.
+// A thread that misses its bounded join is logged and detached. A detached body may still run
+// for a while, so a body owns what it touches: it captures shared ownership of it, or hands
+// Start a `keepAlive` reference to the object whose members it uses, which the thread holds
+// until the body has returned.
 class WorkerThread {
-public:
+  public:
     using Body = std::function<void(Event& stop)>;
 
     explicit WorkerThread(std::string name = "worker");
@@ -22,12 +25,14 @@ public:
     WorkerThread(const WorkerThread&) = delete;
     WorkerThread& operator=(const WorkerThread&) = delete;
 
-    // Starts the body on a new thread; false when a thread is already running.
-    bool Start(Body body);
+    // Starts the body on a new thread; false when a thread is already running. The thread holds
+    // `keepAlive` (may be null) until the body returned.
+    bool Start(Body body, std::shared_ptr<const void> keepAlive = nullptr);
     // Sets the stop event and runs the stop hook, without waiting.
     void RequestStop();
     // Requests the stop and waits up to timeoutMs for the body to return. True when the thread
-    // ended (or none ran); false when it was detached after the time-out.
+    // ended (or none ran); false when it was detached after the time-out. Called on the thread
+    // itself (its owner goes away at the end of the body), it only detaches it.
     bool Stop(int timeoutMs = 1000);
     bool Running() const;
     // Called by RequestStop to wake a body blocked outside the stop event.
@@ -35,7 +40,7 @@ public:
     Event& StopEvent();
     const std::string& Name() const { return name_; }
 
-private:
+  private:
     struct State;
     std::string name_;
     std::shared_ptr<State> state_;

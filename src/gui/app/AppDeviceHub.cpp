@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/devices/Capabilities.h"
 #include "core/devices/DeviceModel.h"
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Time.h"
@@ -30,13 +31,23 @@ std::vector<SupportedDevice> CatalogueDevices() {
 }
 
 AppDeviceHub::AppDeviceHub(std::shared_ptr<HidBackend> backend)
-    : sync_(SystemTicks()), core_(std::make_unique<DeviceHub>(std::move(backend))) {
+    : sync_(std::make_shared<SyncEngine>(SystemTicks())),
+      core_(std::make_shared<DeviceHub>(std::move(backend))) {
     core_->SetListener(this);
+    core_->UseWorkerThreads();
+    // What the devices' workers finished reaches the hub's listener (this) on the UI thread.
+    core_->SetDispatch([this](std::function<void()> task) {
+        QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+    });
     for (const InterfaceSlot& slot : InterfaceTable())
         slotKinds_.push_back(slot.kindCode);
 }
 
 AppDeviceHub::~AppDeviceHub() {
+    // The synchronisation lets go of the models first; then they stop, forget this listener
+    // and go (a model whose worker is stuck in a command stays until the command ends).
+    sync_->SetDevices({});
+    core_->Shutdown();
     core_.reset();
 }
 
@@ -45,17 +56,19 @@ void AppDeviceHub::CreateStartupDevices(CMainWnd& window) {
     core_->CreateStartupDevices();
 }
 
-void AppDeviceHub::RunScan(Event& stop, Listener& listener) {
-    core_->RunScan(stop, listener);
+WorkerThread::Body AppDeviceHub::ScanBody(std::shared_ptr<Listener> listener) {
+    return [hub = core_, listener](Event& stop) { hub->RunScan(stop, *listener); };
 }
 
-void AppDeviceHub::RunLightSync(Event& stop) {
-    // Idles in one-second waits while no device is synchronised, steps once per tick else.
-    for (;;) {
-        const bool active = sync_.Pass();
-        if (active ? WaitForNextTick(stop) : stop.Wait(1000)) break;
-    }
-    DebugLog("同步灯光线程设定退出");
+WorkerThread::Body AppDeviceHub::LightSyncBody() {
+    return [sync = sync_](Event& stop) {
+        // Idles in one-second waits while no device is synchronised, steps once per tick else.
+        for (;;) {
+            const bool active = sync->Pass();
+            if (active ? WaitForNextTick(stop) : stop.Wait(1000)) break;
+        }
+        DebugLog("同步灯光线程设定退出");
+    };
 }
 
 void AppDeviceHub::HandleArrival(int slot) {
@@ -72,6 +85,13 @@ void AppDeviceHub::SetStatusPaused(bool paused) {
 
 void AppDeviceHub::SetLightControl(int on) {
     core_->SetLightControl(on);
+}
+
+void AppDeviceHub::SetScreenSize(int width, int height) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+    for (DeviceModel* d : core_->Devices())
+        if (auto* mouse = FindCapability<DpiCapability>(*d)) mouse->SetScreenSize(width, height);
 }
 
 void AppDeviceHub::LanguageChanged() {
@@ -166,7 +186,7 @@ void AppDeviceHub::UpdateSyncLists() {
                 break;
         }
     }
-    sync_.SetDevices(std::move(lists));
+    sync_->SetDevices(std::move(lists));
 }
 
 // --- The hub's reports -------------------------------------------------------------------
@@ -206,7 +226,7 @@ bool AppDeviceHub::BuildPieces(DeviceModel& device, Binding& binding) {
     powerItem->SetKind(int(kind.kindCode), int(kind.variant));
     pageItem->SetPowerItem(powerItem);
     pages->Add(page.release());
-    pageItem->Bind(device);
+    pageItem->Bind(device, *window_);
 
     entryItem->SetVisible(false);  // until the device connects
     list->Add(entry.release());
@@ -225,6 +245,8 @@ bool AppDeviceHub::BuildPieces(DeviceModel& device, Binding& binding) {
 }
 
 void AppDeviceHub::OnDeviceCreated(DeviceModel& device) {
+    if (auto* mouse = FindCapability<DpiCapability>(device))
+        mouse->SetScreenSize(screenWidth_, screenHeight_);
     Binding binding;
     binding.model = &device;
     BuildPieces(device, binding);
@@ -257,10 +279,10 @@ void AppDeviceHub::OnRouteSwitched(DeviceModel& device) {
     if (window_) window_->ClosePopup(CMainWnd::Popup::Settings);
     if (b->page) b->page->ShowConnection();
     if (!b->entry) return;
-    if (device.commandChannel.receiverMode.load()) {
+    if (device.ViaReceiver()) {
         // The hub has waited for the link and begun the session: connect at once.
         b->entry->StartLinkTimer(kReceiverLinkWatchMs);
-        device.OnConnected();
+        b->entry->OnTimer(CDeviceOptionUI::kTimerConnect);
     } else {
         b->entry->StartConnectionTimer();
         ShowEntry(*b, true);
@@ -289,7 +311,24 @@ void AppDeviceHub::OnStatus(DeviceModel& device, const DeviceStatus& status) {
 
 void AppDeviceHub::OnActiveProfileChanged(DeviceModel& device, int profile) {
     DebugLogf("the %s switched to profile %d itself", device.GetProductName().c_str(), profile);
-    OnUiThread(device, [](Binding& b) { b.model->RefreshPage(); });
+    // The page's state reloads on the worker, after what the device is doing now.
+    device.Post(DeviceOp::kSyncRequest, [](DeviceModel& d) {
+        d.RefreshPage();
+        return OperationDone{};
+    });
+}
+
+void AppDeviceHub::OnOperationDone(DeviceModel& device, const OperationDone& done) {
+    OnUiThread(device, [done](Binding& b) {
+        if (b.entry) b.entry->OnOperationDone(done);
+        if (b.page) b.page->OnOperationDone(done);
+    });
+}
+
+void AppDeviceHub::OnAnsweringChanged(DeviceModel& device, bool) {
+    OnUiThread(device, [](Binding& b) {
+        if (b.page) b.page->ShowConnection();
+    });
 }
 
 }  // namespace tavro

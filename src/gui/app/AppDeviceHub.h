@@ -21,10 +21,10 @@ class CMpDevicePowerUI;
 class CTalvenUSBDevice;
 
 // The program's devices: the device hub of the models with its scan, and for every device
-// its list entry, power indicator and page in the main window. The hub's reports and the
-// models' listener calls arrive here; those of the models' own threads are handed to the UI
-// thread first. It is the listener of every model and outlives them, so that no worker ever
-// calls into a page that is gone.
+// its list entry, power indicator and page in the main window. The models run their
+// operations on workers of their own; the hub's reports and the models' listener calls arrive
+// here and are handed to the UI thread. It is the listener of every model and shuts them down
+// before it goes, so that no worker ever calls into a page that is gone.
 class AppDeviceHub : public QObject,
                      public IDeviceHub,
                      private HubListener,
@@ -36,12 +36,13 @@ class AppDeviceHub : public QObject,
     ~AppDeviceHub() override;
 
     void CreateStartupDevices(CMainWnd& window) override;
-    void RunScan(Event& stop, Listener& listener) override;
-    void RunLightSync(Event& stop) override;
+    WorkerThread::Body ScanBody(std::shared_ptr<Listener> listener) override;
+    WorkerThread::Body LightSyncBody() override;
     void HandleArrival(int slot) override;
     void HandleRemoval(int slot) override;
     void SetStatusPaused(bool paused) override;
     void SetLightControl(int on) override;
+    void SetScreenSize(int width, int height) override;
     void LanguageChanged() override;
     void FeedAudio(uint64_t dwData, const std::string& data) override;
     void HandleHookMessage(const std::string& name, int64_t wParam, int64_t lParam) override;
@@ -74,6 +75,8 @@ class AppDeviceHub : public QObject,
     void OnSyncRequested(DeviceModel& device) override;
     void OnStatus(DeviceModel& device, const DeviceStatus& status) override;
     void OnActiveProfileChanged(DeviceModel& device, int profile) override;
+    void OnOperationDone(DeviceModel& device, const OperationDone& done) override;
+    void OnAnsweringChanged(DeviceModel& device, bool answering) override;
 
     // Runs `task` with the device's binding on the UI thread, soon (never at once).
     void OnUiThread(DeviceModel& device, std::function<void(Binding&)> task);
@@ -84,15 +87,17 @@ class AppDeviceHub : public QObject,
     void UpdateSyncLists();
 
     CMainWnd* window_ = nullptr;
-    std::vector<Binding> bindings_;  // UI thread
-    SyncEngine sync_;
+    std::vector<Binding> bindings_;     // UI thread
+    std::shared_ptr<SyncEngine> sync_;  // shared with the light synchronisation's thread
     // The music lighting, on the UI thread: the kind code of every slot in slot-list order,
     // the band levels and the parameter buffer.
     std::vector<uint16_t> slotKinds_;
     BandLevels bands_;
     std::array<int32_t, 6> audioParams_{};
+    int screenWidth_ = 0, screenHeight_ = 0;
     // Last, so that it goes first: the models and their threads end before anything above.
-    std::unique_ptr<DeviceHub> core_;
+    // Shared with the scan's thread.
+    std::shared_ptr<DeviceHub> core_;
 };
 
 }  // namespace tavro

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/devices/PageController.h"  // the page timers: kTimerProfileSwitch
+
 namespace tavro {
 
 // The main window's private messages: the numbers the other windows, the device list
@@ -17,7 +19,6 @@ inline constexpr int kMsgInputHook = 0x041E;            // wParam 1 install, 0 r
 // The main window's timers.
 inline constexpr int kTimerLayoutScale = 1011;  // once, 100 ms after initialisation
 inline constexpr int kTimerTrayMenu = 1032;     // once, 10 ms after a right click on the tray icon
-inline constexpr int kTimerProfileSwitch = 1055;  // once, 400 ms after a profile was chosen
-inline constexpr int kTimerGameLight = 1066;      // once, 5000 ms after a game event
+inline constexpr int kTimerGameLight = 1066;    // once, 5000 ms after a game event
 
 }  // namespace tavro

@@ -6,6 +6,7 @@
 
 #include "core/hub/DeviceHub.h"
 #include "core/ipc/DeviceReport.h"
+#include "core/platform/WorkerThread.h"
 
 namespace tavro {
 
@@ -29,9 +30,10 @@ class IDeviceHub {
     // also gets the devices made later.
     virtual void CreateStartupDevices(CMainWnd& window) = 0;
 
-    // Worker bodies; each returns soon after `stop` is set.
-    virtual void RunScan(Event& stop, Listener& listener) = 0;
-    virtual void RunLightSync(Event& stop) = 0;
+    // Bodies of the window's worker slots. Each returns soon after its stop event is set and
+    // owns what it touches (it may outlive the hub when its thread is detached).
+    virtual WorkerThread::Body ScanBody(std::shared_ptr<Listener> listener) = 0;
+    virtual WorkerThread::Body LightSyncBody() = 0;
 
     // On the UI thread, for the scan's reports: create or find the device, open or close its
     // interface, show or hide its list entry.
@@ -42,6 +44,8 @@ class IDeviceHub {
     virtual void SetStatusPaused(bool paused) = 0;
     // Lighting control of every mouse, mouse pad and keyboard.
     virtual void SetLightControl(int on) = 0;
+    // The desktop's size, which the mouse's settings carry (at start and when screens change).
+    virtual void SetScreenSize(int width, int height) = 0;
     // After a language change: the devices' pages show their texts again.
     virtual void LanguageChanged() = 0;
     // Spectrum data of the audio helper: dwData 1 levels, 2 parameters.

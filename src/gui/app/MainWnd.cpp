@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QProcess>
 #include <QScreen>
@@ -17,6 +18,7 @@
 #include "core/platform/IniFile.h"
 #include "core/platform/Time.h"
 #include "core/profiles/DefaultData.h"
+#include "gui/app/AudioGuard.h"
 #include "gui/app/Language.h"
 #include "gui/app/MessagePort.h"
 #include "gui/devices/DevicePage.h"
@@ -76,9 +78,62 @@ PortMessage Message(const char* name, int64_t wParam, int64_t lParam) {
 
 }  // namespace
 
-struct CMainWnd::GameLight {
-    DeviceModel* device = nullptr;
-    LightRecord before;
+// The scan's reports, on the scan thread: each is handed to the window's thread, and the scan
+// waits until the window handled it, or until the bridge is revoked (the window goes) or the
+// scan stops. The scan's body shares the bridge, so a body that outlives the window touches
+// nothing of it.
+class CMainWnd::ScanBridge : public IDeviceHub::Listener {
+  public:
+    ScanBridge(CMainWnd* window, Event& scanStop) : window_(window), scanStop_(scanStop) {}
+
+    void InterfaceArrived(int slot) override { Send(kMsgInterfaceArrived, slot); }
+    void InterfaceRemoved(int slot) override { Send(kMsgInterfaceRemoved, slot); }
+    void FirstPassDone() override {
+        std::lock_guard lock(mutex_);
+        if (!window_) return;
+        QMetaObject::invokeMethod(
+            window_, [self = Self()] { self->Deliver(-1, 0); }, Qt::QueuedConnection);
+    }
+    // UI thread, before the window goes.
+    void Revoke() {
+        std::lock_guard lock(mutex_);
+        window_ = nullptr;
+        revoked_.Set();
+    }
+    void SetSelf(const std::shared_ptr<ScanBridge>& self) { self_ = self; }
+
+  private:
+    std::shared_ptr<ScanBridge> Self() { return self_.lock(); }
+    void Send(int msg, qint64 slot) {
+        auto done = std::make_shared<Event>(true, false);
+        {
+            std::lock_guard lock(mutex_);
+            if (!window_) return;
+            QMetaObject::invokeMethod(
+                window_,
+                [self = Self(), msg, slot, done] {
+                    self->Deliver(msg, slot);
+                    done->Set();
+                },
+                Qt::QueuedConnection);
+        }
+        // Never waits for a window that is going and joining this thread.
+        Event::WaitAny({done.get(), &revoked_, &scanStop_});
+    }
+    // On the window's thread, where Revoke runs too.
+    void Deliver(int msg, qint64 slot) {
+        if (!window_) return;
+        if (msg < 0)
+            window_->OnRegisteredMessage(Message(kProductMessage, 0, 0));
+        else
+            window_->OnPrivateMessage(msg, slot, 0);
+    }
+
+    std::mutex mutex_;
+    CMainWnd* window_;
+    Event& scanStop_;  // the slot's stop event: the slot outlives the bridge's use
+    Event revoked_{true, false};
+    std::weak_ptr<ScanBridge> self_;
 };
 
 CMainWnd::CMainWnd(IDeviceHub& hub, MessagePort* port)
@@ -112,17 +167,22 @@ void CMainWnd::OnWindowInit() {
     if (port_) port_->Broadcast(Message(kLightControlAnnounceMessage, 1, 1));
     ApplyLanguage(ReadLanguageIndex());
     ShowLightControl();
+    TellScreenSize();
     hub_.CreateStartupDevices(*this);
     UpdateNoDeviceLink();
     LayoutScale();
     hide();  // until the scan's first pass
     for (int i = 0; i < kWorkerSlots; ++i)
         workers_[i] = std::make_unique<WorkerThread>("slot " + std::to_string(i));
-    workers_[kScanSlot]->Start([this](Event& stop) { hub_.RunScan(stop, *this); });
-    workers_[kAudioGuardSlot]->Start([this](Event& stop) { AudioGuard(stop); });
-    workers_[kLightSyncSlot]->Start([this](Event& stop) { hub_.RunLightSync(stop); });
-    if (AudioHelperInstalled() && !(port_ && port_->HasClient(kAudioHelperTitle)) &&
-        !LaunchAudioHelper())
+    // Each body owns what it touches: a thread that misses its bounded stop never reaches
+    // into the window after it is gone.
+    scanBridge_ = std::make_shared<ScanBridge>(this, workers_[kScanSlot]->StopEvent());
+    scanBridge_->SetSelf(scanBridge_);
+    audioGuard_ = std::make_shared<AudioGuard>(port_, audioHelper_, audioHelperArguments_);
+    workers_[kScanSlot]->Start(hub_.ScanBody(scanBridge_));
+    workers_[kAudioGuardSlot]->Start(AudioGuard::Body(audioGuard_));
+    workers_[kLightSyncSlot]->Start(hub_.LightSyncBody());
+    if (audioGuard_->Installed() && !audioGuard_->Connected() && !audioGuard_->Launch())
         CMsgWnd::ShowMessage(this, {}, QStringLiteral("message_record_open_failed"), true,
                              pm_.GetDPI(), 0);
     SetTimer(kTimerLayoutScale, 100);
@@ -157,24 +217,6 @@ bool CMainWnd::SendPrivateMessage(int msg, qint64 wParam, qint64 lParam, Event& 
         },
         Qt::QueuedConnection);
     return Event::WaitAny({done.get(), &stop}) == 0;
-}
-
-void CMainWnd::InterfaceArrived(int slot) {
-    SendPrivateMessage(kMsgInterfaceArrived, slot, 0, workers_[kScanSlot]->StopEvent());
-}
-
-void CMainWnd::InterfaceRemoved(int slot) {
-    SendPrivateMessage(kMsgInterfaceRemoved, slot, 0, workers_[kScanSlot]->StopEvent());
-}
-
-void CMainWnd::FirstPassDone() {
-    QPointer<CMainWnd> self(this);
-    QMetaObject::invokeMethod(
-        this,
-        [self] {
-            if (self) self->OnRegisteredMessage(Message(kProductMessage, 0, 0));
-        },
-        Qt::QueuedConnection);
 }
 
 void CMainWnd::OnPrivateMessage(int msg, qint64 wParam, qint64 lParam) {
@@ -255,47 +297,24 @@ void CMainWnd::OnRegisteredMessage(const PortMessage& message) {
 
 void CMainWnd::OnClientRegistered(const std::string& title) {
     // The audio helper, newly started or started anew: it gets its start requests.
-    if (title == kAudioHelperTitle) SendAudioRequests({{0, ::getpid()}, {3, 0}, {1, 0}});
+    if (title == kAudioHelperTitle && audioGuard_)
+        audioGuard_->Send({{0, ::getpid()}, {3, 0}, {1, 0}});
 }
 
 void CMainWnd::OnGameEvent(int64_t action, int64_t mode) {
-    DebugLogf("game event %lld 0x%llx", static_cast<long long>(action),
-              static_cast<unsigned long long>(mode));
-    CTalvenUSBDevice* page = SelectedDevice();
-    if (page && page->Model() && action >= 0 && action <= 2) {
-        DeviceModel& device = *page->Model();
-        LightRecord r = device.GetLightInfo();
-        // The lighting from before the game comes back when the game lighting ends; a game
-        // event during the game lighting keeps that first one.
-        if (!gameLight_ || gameLight_->device != &device) {
-            EndGameLighting();
-            gameLight_ = std::make_unique<GameLight>(GameLight{&device, r});
-        }
-        const auto m = uint32_t(mode);
-        r.SelectItem = uint8_t(m);
-        if (action == 0) {
-            r.Light = uint8_t(m >> 8);
-            r.Speed = uint8_t(m >> 16);
-            r.Fx = uint8_t(m >> 24);
-        }
-        device.Light().LightSynced = 0;
-        if (CLightControlUI* editor = page->LightItem()) editor->ShowRecord(r);
-        device.SetLightInfo(r);
-        device.ApplyProfile();
-        if (device.commandChannel.open.load()) DownloadDeviceSettings(device);
-    }
+    gameLighting_.OnGameEvent(SelectedDevice(), action, mode);
     SetTimer(kTimerGameLight, 5000);
 }
 
 void CMainWnd::EndGameLighting() {
-    if (!gameLight_) return;
-    const GameLight game = *gameLight_;
-    gameLight_.reset();
-    StoreLightRecord(*game.device, game.before, true);
+    gameLighting_.End(PageOfModel(gameLighting_.Device()));
+}
+
+CTalvenUSBDevice* CMainWnd::PageOfModel(const DeviceModel* model) const {
+    if (!model) return nullptr;
     for (CDeviceOptionUI* entry : DeviceEntries())
-        if (entry->GetDevice() && entry->GetModel() == game.device)
-            if (CLightControlUI* editor = entry->GetDevice()->LightItem())
-                editor->ShowRecord(game.before);
+        if (entry->GetDevice() && entry->GetModel() == model) return entry->GetDevice();
+    return nullptr;
 }
 
 void CMainWnd::OnTimer(int id) {
@@ -314,11 +333,10 @@ void CMainWnd::OnTimer(int id) {
             KillTimer(id);
             EndGameLighting();
             break;
-        case kTimerProfileSwitch:
-            KillTimer(id);
-            if (CTalvenUSBDevice* device = SelectedDevice()) SwitchProfile(*device, false);
-            break;
         default:
+            // A timer a page's controller started.
+            KillTimer(id);
+            if (CTalvenUSBDevice* page = SelectedDevice()) page->OnShellTimer(id);
             break;
     }
 }
@@ -423,6 +441,13 @@ void CMainWnd::SetDpiEverywhere(int dpi) {
 void CMainWnd::OnScreenChanged() {
     DebugLog("界面 DPI 发生变化");
     LayoutScale();
+    TellScreenSize();
+}
+
+void CMainWnd::TellScreenSize() {
+    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize size = s ? s->geometry().size() : QSize();
+    hub_.SetScreenSize(size.width(), size.height());
 }
 
 // --- Showing, hiding, activity ----------------------------------------------------------
@@ -592,37 +617,6 @@ void CMainWnd::SetAudioHelper(const std::string& program, const QStringList& arg
     audioHelperArguments_ = arguments;
 }
 
-bool CMainWnd::AudioHelperInstalled() const {
-    return !audioHelper_.empty() && ::access(audioHelper_.c_str(), X_OK) == 0;
-}
-
-bool CMainWnd::LaunchAudioHelper() {
-    const bool started =
-        QProcess::startDetached(QString::fromStdString(audioHelper_), audioHelperArguments_);
-    DebugLogf("audio helper %s", started ? "started" : "could not be started");
-    return started;
-}
-
-void CMainWnd::AudioGuard(Event& stop) {
-    uint32_t lastLaunch = TickCount();
-    while (!stop.Wait(1000)) {
-        if (!port_ || !AudioHelperInstalled()) continue;    // not installed
-        if (port_->HasClient(kAudioHelperTitle)) continue;  // running
-        // A helper just started needs a moment to connect; its start requests go out when it
-        // registers.
-        if (TickCount() - lastLaunch < 5000) continue;
-        LaunchAudioHelper();
-        lastLaunch = TickCount();
-    }
-    DebugLog("AudioDaemonThreadPrc stop");
-}
-
-void CMainWnd::SendAudioRequests(std::initializer_list<std::pair<int64_t, int64_t>> requests) {
-    if (!port_ || !port_->HasClient(kAudioHelperTitle)) return;
-    for (const auto& [w, l] : requests)
-        port_->SendTo(kAudioHelperTitle, Message(kAudioRequestMessage, w, l));
-}
-
 bool CMainWnd::IsWorkerRunning(int slot) const {
     return slot >= 0 && slot < kWorkerSlots && workers_[size_t(slot)] &&
            workers_[size_t(slot)]->Running();
@@ -633,6 +627,7 @@ void CMainWnd::Shutdown() {
     shutDown_ = true;
     DebugLog("退出测试");
     hide();
+    if (scanBridge_) scanBridge_->Revoke();
     for (auto& worker : workers_)
         if (worker) worker->RequestStop();
     for (int slot : {kScanSlot, kAudioGuardSlot, kLightSyncSlot}) {
@@ -640,7 +635,10 @@ void CMainWnd::Shutdown() {
         const bool ended = workers_[size_t(slot)]->Stop(1000);
         DebugLog(ended ? "所有对象处于激发状态\n" : "所有对象处于非激发状态，超时\n");
     }
-    SendAudioRequests({{2, 0}, {4, 0}, {5, 0}});
+    if (audioGuard_) {
+        audioGuard_->Send({{2, 0}, {4, 0}, {5, 0}});
+        audioGuard_->Revoke();
+    }
     if (tray_) tray_->hide();
 }
 

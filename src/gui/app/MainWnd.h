@@ -10,18 +10,22 @@
 #include "core/ipc/PortMessage.h"
 #include "core/platform/WorkerThread.h"
 #include "gui/app/DeviceHub.h"
+#include "gui/app/GameLighting.h"
 #include "gui/app/PopupWnd.h"
 #include "gui/devices/DeviceOption.h"
+#include "gui/devices/PageController.h"
 
 namespace tavro {
 
+class AudioGuard;
 class CTalvenUSBDevice;
 class MessagePort;
 
-// The program's main window and the owner of its run-time state: the device hub, the worker
-// slots, the popup windows, the tray icon, the language and the lighting-control switch. It is
-// hidden until the scan's first pass, and hides to the tray instead of closing.
-class CMainWnd : public WindowImplBase, public IDeviceEntryHost, private IDeviceHub::Listener {
+// The program's main window, the shell: the window, the worker slots, the popup windows, the
+// tray icon, the language, the lighting-control switch and the routes of its own controls.
+// Every other route goes to the selected device page, whose editors' controllers take it. It
+// is hidden until the scan's first pass, and hides to the tray instead of closing.
+class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHost {
   public:
     enum class Popup { Settings, About, ColorPicker, Music };
     static constexpr int kWorkerSlots = 20;
@@ -69,6 +73,14 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, private IDevice
     void SelectNextEntry(int step);
     // The game lighting is over (timer 1066): the device gets back the lighting it had.
     void EndGameLighting();
+
+    // IShellHost: the prompts, file dialogs and timers the editors' controllers use.
+    bool Confirm(const char* textId) override;
+    void Notice(const char* textId) override;
+    void NoticeText(const QString& text) override;
+    QString ChooseOpenFile(const QString& filter) override;
+    QString ChooseSaveFile(const QString& filter) override;
+    void StartShellTimer(int id, int ms) override { SetTimer(id, ms); }
     // The background chosen in the skin window.
     void ApplySkinChange(bool isColor, const QColor& color, const QString& image);
     // Popup windows register themselves while they are open (null when closed).
@@ -99,10 +111,7 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, private IDevice
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    // IDeviceHub::Listener, on the scan thread.
-    void InterfaceArrived(int slot) override;
-    void InterfaceRemoved(int slot) override;
-    void FirstPassDone() override;
+    class ScanBridge;
 
     void OnWindowInit();
     void OnPrivateMessage(int msg, qint64 wParam, qint64 lParam);
@@ -113,23 +122,18 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, private IDevice
     void UpdateNoDeviceLink();
     void ShowLightControl();
     void OnGameEvent(int64_t action, int64_t mode);
-    // The selected device's profile manager switched to another profile (timer 1055), or
-    // reset it: the device loads it and, when connected, gets it downloaded.
-    void SwitchProfile(CTalvenUSBDevice& device, bool reset);
-    void RouteProfileCommand(TNotifyUI& msg, CTalvenUSBDevice& device);
-    bool Confirm(const char* textId);
-    void Notice(const char* textId);
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
-    // The audio helper: kept running on slot 1 when it is installed beside the program.
-    void AudioGuard(Event& stop);
-    bool AudioHelperInstalled() const;
-    bool LaunchAudioHelper();
-    void SendAudioRequests(std::initializer_list<std::pair<int64_t, int64_t>> requests);
+    // The desktop's size, for the mouse's settings.
+    void TellScreenSize();
+    // The page of a model, if it has a shown entry.
+    CTalvenUSBDevice* PageOfModel(const DeviceModel* model) const;
 
     IDeviceHub& hub_;
     MessagePort* port_;
-    std::string audioHelper_;  // read by the audio guard: fixed once the workers run
+    std::string audioHelper_;  // the guard takes it when the workers start
     QStringList audioHelperArguments_;
+    std::shared_ptr<AudioGuard> audioGuard_;
+    std::shared_ptr<ScanBridge> scanBridge_;
     std::array<std::unique_ptr<WorkerThread>, kWorkerSlots> workers_;
     std::array<QPointer<CPopupWnd>, 4> popups_;
     QSystemTrayIcon* tray_ = nullptr;
@@ -139,9 +143,7 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, private IDevice
     bool mouseInside_ = false;
     bool awake_ = true;
     bool shutDown_ = false;
-    // The lighting a game event replaced, restored when the game lighting ends.
-    struct GameLight;
-    std::unique_ptr<GameLight> gameLight_;
+    GameLighting gameLighting_;
 };
 
 }  // namespace tavro

@@ -190,7 +190,7 @@ void CDeviceOptionUI::StartConnectionTimer() {
 
 void CDeviceOptionUI::StartLinkTimer(int ms) {
     DeviceModel* model = GetModel();
-    if (model && model->commandChannel.open.load()) Arm(kTimerLink, ms);
+    if (model && model->IsOpen()) Arm(kTimerLink, ms);
 }
 
 void CDeviceOptionUI::StartSyncRequestTimer() {
@@ -219,7 +219,10 @@ void CDeviceOptionUI::OnTimer(int id) {
             OnConnectTimer();
             break;
         case kTimerSyncRequest:
-            model->OnSyncRequest();
+            model->Post(DeviceOp::kSyncRequest, [](DeviceModel& d) {
+                d.OnSyncRequest();
+                return OperationDone{};
+            });
             break;
         case kTimerStatus:
             OnStatusTimer();
@@ -232,52 +235,94 @@ void CDeviceOptionUI::OnTimer(int id) {
     }
 }
 
+// Each timer posts its operation to the device's command worker and goes on; the outcome comes
+// back through OnOperationDone.
+
 void CDeviceOptionUI::OnPaintTimer() {
     DeviceModel& model = *GetModel();
-    model.PaintLights();
+    // A frame still on its way is not joined by another: a device that answers slowly gets
+    // fewer frames instead of a growing queue.
+    if (model.PendingOperations(DeviceOp::kPaintLights) == 0)
+        model.Post(DeviceOp::kPaintLights, [](DeviceModel& d) {
+            d.PaintLights();
+            return OperationDone{};
+        });
     if (selectPanel_ && IsSelected() && host_ && host_->IsWindowActive()) selectPanel_->update();
-    if (model.commandChannel.open.load()) Arm(kTimerPaint, kPaintMs);
+    if (model.IsOpen()) Arm(kTimerPaint, kPaintMs);
 }
 
 void CDeviceOptionUI::OnConnectTimer() {
     DeviceModel& model = *GetModel();
-    const bool open = model.commandChannel.open.load();
-    const bool viaReceiver = model.commandChannel.receiverMode.load();
-    if (viaReceiver && open) {
-        if (model.IsLinked() != 1) {
-            // The wireless device is off or out of reach: its entry waits hidden.
-            linkRetries_ = (linkRetries_ + 1) % kLinkRetryLimit;
-            if (shown_) RequestVisible(false);
-            Arm(kTimerConnect, kLinkMs);
-            return;
-        }
-        RequestVisible(true);
-    }
-    model.OnConnected();
-    linkRetries_ = 0;
-    Arm(kTimerPaint, kFirstPaintMs);
-    if (model.HasStatus() && model.commandChannel.open.load()) Arm(kTimerStatus, kFirstStatusMs);
-    if (viaReceiver) StartLinkTimer(2000);
+    if (model.PendingOperations(DeviceOp::kConnect) > 0) return;
+    model.Post(DeviceOp::kConnect, [](DeviceModel& d) {
+        OperationDone done;
+        done.result = d.Connect();
+        return done;
+    });
 }
 
 void CDeviceOptionUI::OnStatusTimer() {
     DeviceModel& model = *GetModel();
-    model.PollStatus();
+    if (model.PendingOperations(DeviceOp::kPollStatus) == 0)
+        model.Post(DeviceOp::kPollStatus, [](DeviceModel& d) {
+            d.PollStatus();
+            return OperationDone{};
+        });
     if (model.HasStatus()) Arm(kTimerStatus, kStatusMs);
 }
 
 void CDeviceOptionUI::OnLinkTimer() {
     DeviceModel& model = *GetModel();
-    if (!model.commandChannel.receiverMode.load()) return;
-    const bool linked = model.commandChannel.open.load() && model.IsLinked() == 1;
-    if (linked && !shown_) {
-        RequestVisible(true);
-        if (model.HasStatus()) model.PollStatus();
-    } else if (!linked && shown_) {
-        DebugLog("device list: the wireless device is not linked; its entry is hidden");
-        RequestVisible(false);
-    }
+    if (!model.ViaReceiver()) return;
+    if (model.PendingOperations(DeviceOp::kLinkCheck) == 0)
+        model.Post(DeviceOp::kLinkCheck, [](DeviceModel& d) {
+            OperationDone done;
+            done.result = d.IsOpen() && d.IsLinked() == 1 ? 1 : 0;
+            return done;
+        });
     Arm(kTimerLink, kLinkMs);
+}
+
+void CDeviceOptionUI::OnOperationDone(const OperationDone& done) {
+    DeviceModel* model = GetModel();
+    if (!model) return;
+    switch (done.op) {
+        case DeviceOp::kConnect:
+            OnConnected(*model, done.result == 1);
+            break;
+        case DeviceOp::kLinkCheck:
+            if (!model->ViaReceiver()) break;
+            if (done.result == 1 && !shown_) {
+                RequestVisible(true);
+                if (model->HasStatus())
+                    model->Post(DeviceOp::kPollStatus, [](DeviceModel& d) {
+                        d.PollStatus();
+                        return OperationDone{};
+                    });
+            } else if (done.result != 1 && shown_) {
+                DebugLog("device list: the wireless device is not linked; its entry is hidden");
+                RequestVisible(false);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void CDeviceOptionUI::OnConnected(DeviceModel& model, bool linked) {
+    const bool viaReceiver = model.ViaReceiver();
+    if (!linked) {
+        // The wireless device is off or out of reach: its entry waits hidden.
+        linkRetries_ = (linkRetries_ + 1) % kLinkRetryLimit;
+        if (shown_) RequestVisible(false);
+        Arm(kTimerConnect, kLinkMs);
+        return;
+    }
+    if (viaReceiver) RequestVisible(true);
+    linkRetries_ = 0;
+    Arm(kTimerPaint, kFirstPaintMs);
+    if (model.HasStatus() && model.IsOpen()) Arm(kTimerStatus, kFirstStatusMs);
+    if (viaReceiver) StartLinkTimer(2000);
 }
 
 }  // namespace tavro

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "core/devices/Operations.h"
 #include "gui/ui/Containers.h"
 
 namespace tavro {
@@ -27,7 +28,8 @@ class IDeviceEntryHost {
 // One device in the main window's device list: an option that selects the device's page, an
 // option that marks it for light synchronisation and its name. It is also the device's clock:
 // its one-shot timers connect the device, drive the light stream and the status polling and
-// watch the wireless link of a device on its receiver.
+// watch the wireless link of a device on its receiver. Each timer posts its operation to the
+// device's command worker; what needs the answer happens in OnOperationDone.
 class CDeviceOptionUI : public CHorizontalLayoutUI {
   public:
     // Timers (each one-shot: killed when it fires, re-armed explicitly).
@@ -87,6 +89,9 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
     int GetLinkRetries() const { return linkRetries_; }
 
     void OnTimer(int id) override;
+    // An operation of the device ended (on the UI thread): the connection and the link
+    // checks the timers posted.
+    void OnOperationDone(const OperationDone& done);
 
   private:
     COptionUI* SelectOption();
@@ -100,6 +105,7 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
     void OnPaintTimer();
     void OnStatusTimer();
     void OnLinkTimer();
+    void OnConnected(DeviceModel& model, bool linked);
 
     IDeviceEntryHost* host_ = nullptr;
     CTalvenUSBDevice* device_ = nullptr;

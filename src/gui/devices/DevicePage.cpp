@@ -1,15 +1,13 @@
 #include "gui/devices/DevicePage.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 #include "core/devices/DeviceModel.h"
-#include "core/devices/KeyboardModel.h"
 #include "core/discovery/Catalogue.h"
 #include "gui/devices/DeviceOption.h"
 #include "gui/devices/DevicePower.h"
 #include "gui/lighting/LightControl.h"
+#include "gui/lighting/LightController.h"
 #include "gui/profiles/DeviceProfile.h"
+#include "gui/profiles/ProfileController.h"
 #include "gui/ui/PaintManager.h"
 #include "gui/ui/Resources.h"
 
@@ -56,16 +54,46 @@ void CTalvenUSBDevice::SetPowerItem(CMpDevicePowerUI* power) {
     if (power_ && model_) power_->ShowPowerLayout(model_->HasStatus() != 0);
 }
 
-void CTalvenUSBDevice::Bind(DeviceModel& model) {
+void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host) {
     model_ = &model;
     if (power_) power_->ShowPowerLayout(model.HasStatus() != 0);
-    // The page shows the stored profile from the start; the device's own state joins it
-    // once it is connected.
-    model.UseSelectedProfile();
-    if (model.NameLists().defaultLightNames.empty()) model.LoadNameLists();
-    if (CDeviceProfileUI* profiles = ProfileItem()) profiles->Bind(model.Profiles(), kind_);
-    if (CLightControlUI* light = LightItem()) light->SetDeviceKind(kind_);
+    {
+        // The page shows the stored profile from the start; the device's own state joins it
+        // once it is connected. Only files are read here.
+        auto lock = model.LockState();
+        model.UseSelectedProfile();
+        if (model.NameLists().defaultLightNames.empty()) model.LoadNameLists();
+    }
+    if (CDeviceProfileUI* profiles = ProfileItem()) {
+        profiles->Bind(model, kind_);
+        AddController(std::make_unique<ProfileController>(*profiles, model, host));
+    }
+    if (CLightControlUI* light = LightItem()) {
+        light->SetDeviceKind(kind_);
+        AddController(std::make_unique<LightController>(*light, model));
+    }
     Refresh();
+}
+
+void CTalvenUSBDevice::AddController(std::unique_ptr<PageController> controller) {
+    if (controller) controllers_.push_back(std::move(controller));
+}
+
+bool CTalvenUSBDevice::Route(const TNotifyUI& msg) {
+    for (const auto& c : controllers_)
+        if (c->Route(msg)) return true;
+    return false;
+}
+
+void CTalvenUSBDevice::OnOperationDone(const OperationDone& done) {
+    for (const auto& c : controllers_)
+        c->OnOperationDone(done);
+}
+
+bool CTalvenUSBDevice::OnShellTimer(int id) {
+    for (const auto& c : controllers_)
+        if (c->OnShellTimer(id)) return true;
+    return false;
 }
 
 void CTalvenUSBDevice::Refresh() {
@@ -87,20 +115,16 @@ void CTalvenUSBDevice::Refresh() {
         battery->SetText(
             CResourceManager::Instance().GetText(QStringLiteral("device_battery_unknown")));
     if (CControlUI* row = Sub("device_battery_row")) row->SetVisible(model_->HasStatus() != 0);
-    if (CDeviceProfileUI* profiles = ProfileItem()) profiles->Fill();
-    if (CLightControlUI* light = LightItem()) {
-        const DeviceNameLists& names = model_->NameLists();
-        light->SetModeList(names.defaultLightNames, names.defaultLightVisible, 4, 4);
-        light->ShowRecord(model_->GetLightInfo());
-    }
+    for (const auto& c : controllers_)
+        c->Refresh();
 }
 
 void CTalvenUSBDevice::ShowConnection() {
     if (!model_) return;
-    const DeviceChannel& ch = model_->commandChannel;
-    const QString text = !ch.open.load()          ? QStringLiteral("device_connection_none")
-                         : ch.receiverMode.load() ? QStringLiteral("device_connection_receiver")
-                                                  : QStringLiteral("device_connection_cable");
+    const QString text = !model_->IsOpen()       ? QStringLiteral("device_connection_none")
+                         : !model_->Answering()  ? QStringLiteral("device_not_answering")
+                         : model_->ViaReceiver() ? QStringLiteral("device_connection_receiver")
+                                                 : QStringLiteral("device_connection_cable");
     if (CControlUI* connection = Sub("device_connection")) {
         connection->SetResourceText(true);
         connection->SetText(text);
@@ -117,33 +141,6 @@ void CTalvenUSBDevice::ShowStatus(const DeviceStatus& status) {
         text +=
             QStringLiteral("  ·  ") + CResourceManager::Instance().GetText(QLatin1String(charge));
     battery->SetText(text);
-}
-
-int DownloadDeviceSettings(DeviceModel& device) {
-    // The mouse places some of its settings by the screen's size.
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QSize size = screen ? screen->size() : QSize();
-    return device.DownloadSettings(0, 0, 1, size.width(), size.height());
-}
-
-CTalvenUSBDevice::ProfileDownload CTalvenUSBDevice::DownloadProfile() {
-    ProfileDownload d;
-    if (!model_ || !model_->commandChannel.open.load()) return d;
-    const int result = DownloadDeviceSettings(*model_);
-    d.sent = result != 0;
-    d.failed = result < 0;
-    return d;
-}
-
-CTalvenUSBDevice::ProfileDownload CTalvenKeyboardDevice::DownloadProfile() {
-    ProfileDownload d;
-    auto* keyboard = dynamic_cast<KeyboardModel*>(Model());
-    if (!keyboard || !keyboard->commandChannel.open.load()) return d;
-    const KeyboardModel::DownloadResult r = keyboard->DownloadProfile();
-    d.sent = true;
-    d.macroOverflow = r.macros > 0 ? r.macros : 0;
-    d.failed = r.settings != 1 || r.macros < 0 || (r.macros == 0 && !r.keyTableSent);
-    return d;
 }
 
 CTalvenUSBDevice* CreateDevicePage(const QString& element) {

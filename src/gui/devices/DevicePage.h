@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QPointer>
+#include <memory>
+#include <vector>
 
 #include "core/devices/DeviceListener.h"
+#include "gui/devices/PageController.h"
 #include "gui/ui/Containers.h"
 
 namespace tavro {
@@ -15,10 +18,10 @@ class DeviceModel;
 
 // The page of one device: a container built from the device kind's page layout, bound to the
 // device's model. It shows what the model holds (name, connection, battery, profiles,
-// lighting) and hands its editors the model; the model's reports reach it on the UI thread
-// (Refresh, ShowStatus). The editors of the page are found by their names: the profile manager
-// "DeviceProfileItem" and the lighting editor "LightControlItem"; the key, macro and settings
-// editors join the same way.
+// lighting); the model's reports reach it on the UI thread (Refresh, ShowStatus,
+// OnOperationDone). Its editors are found by their names (the profile manager
+// "DeviceProfileItem", the lighting editor "LightControlItem") and each gets a controller that
+// takes the routes of its controls; the key, macro and settings editors join the same way.
 class CTalvenUSBDevice : public CHorizontalLayoutUI {
   public:
     explicit CTalvenUSBDevice(int kind = 0) : kind_(kind) {}
@@ -26,9 +29,16 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     // The kind the page was made for: 1 keyboard, 2 mouse, 3 mouse pad, 7 headset.
     int GetKind() const { return kind_; }
 
-    // Binds the page to its model: the profile manager and the lighting editor get the
-    // device's lists, and the page shows the model.
-    void Bind(DeviceModel& model);
+    // Binds the page to its model: the editors get their controllers, and the page shows the
+    // model. `host` gives the controllers the window's prompts and dialogs.
+    void Bind(DeviceModel& model, IShellHost& host);
+    // An editor's controller joins the page's routing.
+    void AddController(std::unique_ptr<PageController> controller);
+    // Hands a notification to the controllers; true when one took it.
+    bool Route(const TNotifyUI& msg);
+    // An operation of the device ended; a timer of the window started by a controller fired.
+    void OnOperationDone(const OperationDone& done);
+    bool OnShellTimer(int id);
     DeviceModel* Model() const { return model_; }
     void SetOptionItem(CDeviceOptionUI* entry) { entry_ = entry; }
     CDeviceOptionUI* GetOptionItem() const { return entry_; }
@@ -45,17 +55,9 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     virtual void Refresh();
     // A status block arrived: the battery on the page and in the power indicator.
     void ShowStatus(const DeviceStatus& status);
-    // The device's connection changed (opened, closed, moved between cable and receiver).
+    // The device's connection changed (opened, closed, moved between cable and receiver, or
+    // it stopped answering or answers again).
     void ShowConnection();
-
-    // What downloading the current profile came to.
-    struct ProfileDownload {
-        bool sent = false;      // the device is connected and the download ran
-        bool failed = false;    // the device did not take a part of it
-        int macroOverflow = 0;  // > 0: the macros do not fit the device; its keys were not sent
-    };
-    // Sends the current profile to the device when it is connected.
-    virtual ProfileDownload DownloadProfile();
 
   private:
     CControlUI* Sub(const char* name) const;
@@ -65,14 +67,13 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     CDeviceOptionUI* entry_ = nullptr;
     CMpDevicePowerUI* power_ = nullptr;
     QPointer<QWidget> profileItem_, lightItem_;
+    std::vector<std::unique_ptr<PageController>> controllers_;
 };
 
 class CTalvenKeyboardDevice : public CTalvenUSBDevice {
   public:
     CTalvenKeyboardDevice() : CTalvenUSBDevice(1) {}
     QString GetClass() const override { return QStringLiteral("TalvenKeyboardDevice"); }
-    // The record, the used macros, the macro block and the key table.
-    ProfileDownload DownloadProfile() override;
 };
 
 // The mouse keeps the base class name; its layout element is "TalvenMouseDevice".
@@ -92,10 +93,6 @@ class CTalvenHS6533Device : public CTalvenUSBDevice {
     CTalvenHS6533Device() : CTalvenUSBDevice(7) {}
     QString GetClass() const override { return QStringLiteral("TalvenHS6533Device"); }
 };
-
-// The device's settings downloaded as the main window always sends them: profile 0, byte 0 = 0,
-// and for the mouse 1 and the screen's width and height. The device's result.
-int DownloadDeviceSettings(DeviceModel& device);
 
 // The page for a layout element ("TalvenKeyboardDevice", "TalvenMouseDevice",
 // "TalvenMousePadDevice", "TalvenHS6533Device"; compared without regard to case), or null.

@@ -1,9 +1,5 @@
 #include "gui/lighting/LightControl.h"
 
-#include "core/devices/DeviceModel.h"
-#include "core/devices/KeyboardModel.h"
-#include "core/platform/Diagnostics.h"
-#include "gui/devices/DevicePage.h"
 #include "gui/ui/Controls.h"
 #include "gui/ui/PaintManager.h"
 
@@ -15,18 +11,6 @@ const QString kSwatchPrefix = QStringLiteral("color_option_");
 
 QString SwatchName(int n) {
     return kSwatchPrefix + QString::number(n);
-}
-
-// The number after a prefix of a control name ("color_option_12" -> 12), -1 when it has none.
-int IndexAfter(const QString& name, const QString& prefix) {
-    if (!name.startsWith(prefix, Qt::CaseInsensitive)) return -1;
-    bool ok = false;
-    const int n = name.mid(prefix.size()).toInt(&ok);
-    return ok && n >= 0 ? n : -1;
-}
-
-bool Is(const QString& name, const char* what) {
-    return name.compare(QLatin1String(what), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -125,65 +109,6 @@ void CLightControlUI::ShowRecord(const LightRecord& record) {
     SetSpeed(record.Speed);
     SetMulticolour(record.MultiColor != 0);
     SetColourDisplay(record.MultiColor ? QColor() : QColor(record.Red, record.Green, record.Blue));
-}
-
-void StoreLightRecord(DeviceModel& device, const LightRecord& record, bool clearSync) {
-    if (clearSync) device.Light().LightSynced = 0;
-    device.SetLightInfo(record);
-    device.SaveProfile();
-    device.ApplyProfile();
-    if (!device.commandChannel.open.load()) return;  // kept in the profile for the next time
-    if (DownloadDeviceSettings(device) < 0)
-        DebugLogf("lighting: the %s did not take the settings", device.GetProductName().c_str());
-}
-
-bool HandleLightNotify(const TNotifyUI& msg, CLightControlUI& editor, DeviceModel& device) {
-    if (!msg.sender) return false;
-    const QString name = msg.sender->GetName();
-    LightRecord r = device.GetLightInfo();
-    if (msg.type == QLatin1String("itemselect") && Is(name, "light_combo_modeSelect")) {
-        const int mode = editor.GetSelectedMode();
-        if (mode < 0) return true;
-        editor.SelectMode(mode);
-        r.SelectItem = uint8_t(mode);
-        StoreLightRecord(device, r, true);
-        return true;
-    }
-    const bool slider = Is(name, "deng_light_slider") || Is(name, "deng_speed_slider");
-    if (msg.type == QLatin1String("movevaluechanged") && slider) return true;  // still moving
-    if (msg.type == QLatin1String("valuechanged") && Is(name, "deng_light_slider")) {
-        r.Light = uint8_t(editor.GetBrightness());
-        StoreLightRecord(device, r, true);
-        return true;
-    }
-    if (msg.type == QLatin1String("valuechanged") && Is(name, "deng_speed_slider")) {
-        r.Speed = uint8_t(editor.GetSpeed());
-        StoreLightRecord(device, r, true);
-        return true;
-    }
-    if (msg.type == QLatin1String("selectchanged") && Is(name, "deng_7color_check")) {
-        r.MultiColor = editor.GetMulticolour() ? 1 : 0;
-        StoreLightRecord(device, r, true);
-        editor.SetColourDisplay(r.MultiColor ? QColor() : QColor(r.Red, r.Green, r.Blue));
-        return true;
-    }
-    const int swatch = IndexAfter(name, kSwatchPrefix);
-    if (swatch >= 0) {
-        // A swatch is marked by the colour shown, not by its own state.
-        if (msg.type != QLatin1String("click")) return true;
-        const QColor colour = editor.GetSwatchColour(swatch);
-        if (!colour.isValid()) return true;
-        r.Red = uint8_t(colour.red());
-        r.Green = uint8_t(colour.green());
-        r.Blue = uint8_t(colour.blue());
-        r.MultiColor = 0;
-        StoreLightRecord(device, r, false);
-        editor.SetMulticolour(false);
-        editor.SetColourDisplay(colour);
-        KeyboardModel::SetLastSwatchNumber(swatch + 1);
-        return true;
-    }
-    return false;
 }
 
 }  // namespace tavro

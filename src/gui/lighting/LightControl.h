@@ -12,14 +12,12 @@ namespace tavro {
 class CComboUI;
 class CControlUI;
 class CSliderUI;
-class DeviceModel;
-struct TNotifyUI;
 
 // The lighting editor of a device page: the light mode "light_combo_modeSelect", brightness
 // "deng_light_slider", speed "deng_speed_slider", the multicolour check "deng_7color_check"
 // and the swatches "color_option_0" ... "color_option_12", whose background colours are the
 // colours offered. It holds no lighting state of its own: the device's light record is shown
-// in it and every change is stored back into the device (HandleLightNotify).
+// in it, and its controller (LightController) stores every change back into the device.
 class CLightControlUI : public CHorizontalLayoutUI {
   public:
     static constexpr int kSwatches = 13;
@@ -55,15 +53,5 @@ class CLightControlUI : public CHorizontalLayoutUI {
 
     int kind_ = 0;
 };
-
-// The lighting editor's part of the page routing: a change of one of its controls patches the
-// device's light record and stores it (record, profile, the effect, then the device when it is
-// connected). True when the notification was the editor's.
-bool HandleLightNotify(const TNotifyUI& msg, CLightControlUI& editor, DeviceModel& device);
-
-// The store every change ends in: the record into the device and its profile, the profile
-// saved and applied, the settings downloaded when the device is connected. The device's light
-// synchronisation is cleared first when `clearSync` is set.
-void StoreLightRecord(DeviceModel& device, const LightRecord& record, bool clearSync);
 
 }  // namespace tavro

@@ -1,5 +1,6 @@
 #include "gui/profiles/DeviceProfile.h"
 
+#include "core/devices/DeviceModel.h"
 #include "core/profiles/ProfileList.h"
 #include "gui/ui/Controls.h"
 #include "gui/ui/PaintManager.h"
@@ -20,8 +21,8 @@ CEditUI* CDeviceProfileUI::NameEdit() const {
     return dynamic_cast<CEditUI*>(Sub("device_profile_name_edit"));
 }
 
-void CDeviceProfileUI::Bind(ProfileList& list, int kind) {
-    list_ = &list;
+void CDeviceProfileUI::Bind(DeviceModel& device, int kind) {
+    device_ = &device;
     kind_ = kind;
     ShowTabsOfKind();
     SelectFunctionTab(1);
@@ -30,23 +31,26 @@ void CDeviceProfileUI::Bind(ProfileList& list, int kind) {
 
 void CDeviceProfileUI::Fill() {
     CComboUI* combo = Combo();
-    if (!combo || !list_) return;
+    if (!combo || !device_) return;
+    auto lock = device_->LockState();
+    const ProfileList& list = device_->Profiles();
     combo->RemoveAll();
-    for (const std::string& name : list_->GetNames()) {
+    for (const std::string& name : list.GetNames()) {
         const QString text = QString::fromStdString(name);
         combo->AddItem(text, text);
     }
-    const int selected = list_->GetSelectedIndex();
+    const int selected = list.GetSelectedIndex();
     combo->SelectItem(selected, false);
     SetNameEditText(selected >= 0 ? combo->GetItemText(selected) : QString());
 }
 
 int CDeviceProfileUI::SelectProfile(int index, bool notify) {
     CComboUI* combo = Combo();
-    if (!combo || !list_ || index < 0 || index >= combo->GetCount()) return 0;
+    if (!combo || !device_ || index < 0 || index >= combo->GetCount()) return 0;
     combo->SelectItem(index, notify);
     SetNameEditText(combo->GetItemText(index));
-    return list_->SelectProfile(index);
+    auto lock = device_->LockState();
+    return device_->Profiles().SelectProfile(index);
 }
 
 int CDeviceProfileUI::GetSelectedIndex() const {
@@ -55,7 +59,9 @@ int CDeviceProfileUI::GetSelectedIndex() const {
 }
 
 std::string CDeviceProfileUI::GetCurrentUuid() const {
-    return list_ ? list_->GetCurrentUuid() : std::string();
+    if (!device_) return {};
+    auto lock = device_->LockState();
+    return device_->Profiles().GetCurrentUuid();
 }
 
 QString CDeviceProfileUI::GetNameEditText() const {
@@ -79,44 +85,47 @@ bool CDeviceProfileUI::IsProfileMenuShown() const {
 // Every change goes through the list (which re-reads and rewrites its file); the combo box
 // then shows the list as it is.
 int CDeviceProfileUI::AddProfile() {
-    if (!list_ || !Combo()) return 0;
-    const int done = list_->AddProfile();
+    if (!device_ || !Combo()) return 0;
+    auto lock = device_->LockState();
+    const int done = device_->Profiles().AddProfile();
     Fill();
     return done;
 }
 
 int CDeviceProfileUI::DeleteProfile() {
-    if (!list_ || !Combo()) return 0;
-    const int done = list_->DeleteProfile();
+    if (!device_ || !Combo()) return 0;
+    auto lock = device_->LockState();
+    const int done = device_->Profiles().DeleteProfile();
     Fill();
     return done;
 }
 
 int CDeviceProfileUI::CopyProfile() {
-    if (!list_ || !Combo()) return 0;
-    const int done = list_->CopyProfile();
+    if (!device_ || !Combo()) return 0;
+    auto lock = device_->LockState();
+    const int done = device_->Profiles().CopyProfile();
     Fill();
     return done;
 }
 
 int CDeviceProfileUI::ImportProfile(const std::string& path) {
-    if (!list_ || !Combo()) return 0;
-    const int done = list_->ImportProfile(path);
+    if (!device_ || !Combo()) return 0;
+    auto lock = device_->LockState();
+    const int done = device_->Profiles().ImportProfile(path);
     Fill();
     return done;
 }
 
 int CDeviceProfileUI::ExportProfile(const std::string& path) {
-    return list_ ? list_->ExportProfile(path) : 0;
-}
-
-int CDeviceProfileUI::ResetProfile() {
-    return list_ ? list_->ResetProfile() : 0;
+    if (!device_) return 0;
+    auto lock = device_->LockState();
+    return device_->Profiles().ExportProfile(path);
 }
 
 int CDeviceProfileUI::RenameProfile(const QString& name) {
-    if (!list_ || !Combo()) return 0;
-    const int result = list_->RenameProfile(name.toStdString());
+    if (!device_ || !Combo()) return 0;
+    auto lock = device_->LockState();
+    const int result = device_->Profiles().RenameProfile(name.toStdString());
     if (result == 1) Fill();
     return result;
 }

@@ -9,18 +9,18 @@ namespace tavro {
 
 class CComboUI;
 class CEditUI;
-class ProfileList;
+class DeviceModel;
 
 // The profile manager of a device page: its combo box "device_profile_combo" mirrors the
 // device's profile list (the list file is the authority), the edit "device_profile_name_edit"
 // holds the name being given, and it shows the page's function tabs that the device kind has.
-// Operations act on the bound list and return its results (1 done, 0 nothing done).
+// Operations act on the bound device's list under its state lock and return the list's
+// results (1 done, 0 nothing done).
 class CDeviceProfileUI : public CHorizontalLayoutUI {
   public:
     QString GetClass() const override { return QStringLiteral("DeviceProfile"); }
 
-    void Bind(ProfileList& list, int kind);
-    ProfileList* List() const { return list_; }
+    void Bind(DeviceModel& device, int kind);
     // Refills the combo box from the list and selects the list's profile (no notice).
     void Fill();
 
@@ -38,7 +38,6 @@ class CDeviceProfileUI : public CHorizontalLayoutUI {
     int CopyProfile();
     int ImportProfile(const std::string& path);
     int ExportProfile(const std::string& path);
-    int ResetProfile();
     // 1 renamed, 0 no selection or the name is another profile's, 2 blank name.
     int RenameProfile(const QString& name);
     // Tab 1-8 of the page's function tabs; any other number leaves only the last selected.
@@ -50,7 +49,7 @@ class CDeviceProfileUI : public CHorizontalLayoutUI {
     CControlUI* Sub(const char* name) const;
     void ShowTabsOfKind();
 
-    ProfileList* list_ = nullptr;
+    DeviceModel* device_ = nullptr;
     int kind_ = 0;
 };
 

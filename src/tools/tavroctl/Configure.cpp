@@ -83,13 +83,14 @@ void Report(Context& context, const Json::Value& json, const std::string& text) 
 
 // Stores a key's new code in the selected profile (the device need not be connected).
 int StoreKey(Context& context, DeviceModel& device, int position, const uint32_t* code) {
+    KeyTableCapability* keys = FindCapability<KeyTableCapability>(device);
+    if (!keys) return context.Fail(kExitUsage, "this device has no key table");
     device.UseSelectedProfile();
-    const int saved =
-        code ? device.SetKeyCode(position, *code) : device.RestoreKeyDefault(position);
+    const int saved = code ? keys->SetKeyCode(position, *code) : keys->RestoreKeyDefault(position);
     if (saved != 1)
         return context.Fail(kExitFailed,
                             "the profile \"" + device.GetProfilePath() + "\" could not be written");
-    const KeyListEntry e = device.GetKeyListCopy()[size_t(position)];
+    const KeyListEntry e = keys->GetKeyListCopy()[size_t(position)];
     Json::Value v(Json::objectValue);
     v["position"] = position;
     v["code"] = CodeText(e.Code());
@@ -105,8 +106,8 @@ int StoreKey(Context& context, DeviceModel& device, int position, const uint32_t
 
 int DownloadAndReport(Context& context, DeviceModel& device) {
     const std::string kind = KindWord(device.GetDeviceKind());
-    const bool keys = CableKind(uint16_t(device.GetDeviceKind())) != kKindMousePad;
-    const DeviceModel::DownloadResult r = device.DownloadProfile();
+    const DownloadResult r = device.DownloadProfile();
+    const bool keys = r.keys;
     Json::Value v(Json::objectValue);
     v["settings"] = r.settings == 1;
     Json::Value used(Json::arrayValue);
@@ -224,7 +225,7 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
             return context.Fail(kExitFailed, a.words[0] + ": not a macro file, or the list of " +
                                                  std::to_string(MacroStore::kMaxMacros) +
                                                  " macros is full");
-        device->OnMacroListChanged();
+        if (auto* macros = FindCapability<MacroCapability>(*device)) macros->OnMacroListChanged();
         Json::Value v(Json::objectValue);
         v["name"] = name;
         v["index"] = store.GetSelectedMacro();
@@ -253,7 +254,9 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
         m["events"] = Json::UInt(store.LoadEvents(int(i)).size());
         Json::Value keys(Json::arrayValue);
         std::string keyText;
-        for (const KeyListEntry& e : device->GetKeyListCopy()) {
+        const auto* keyTable = FindCapability<KeyTableCapability>(*device);
+        for (const KeyListEntry& e :
+             keyTable ? keyTable->GetKeyListCopy() : std::vector<KeyListEntry>{}) {
             if (!IsMacroCode(e.Type) || e.High != i) continue;
             keys.append(e.DefaultPosition);
             keyText += (keyText.empty() ? "" : ", ") + std::to_string(e.DefaultPosition);

@@ -54,9 +54,11 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
     DeviceModel* device = session.Device(code);
     if (!device) return code;
     if ((code = session.RequireLinked(*device))) return code;
-    KeyboardModel* keyboard = dynamic_cast<KeyboardModel*>(device);
-    MouseModel* mouse = dynamic_cast<MouseModel*>(device);
-    const bool reads = ActiveProfileOf(*device) >= 0;  // keyboard, mouse, pad
+    const auto* keyboard = FindCapability<SystemSettingsCapability>(*device);
+    const auto* mouse = FindCapability<DpiCapability>(*device);
+    const auto* keyTable = FindCapability<KeyTableCapability>(*device);
+    auto* macros = FindCapability<MacroCapability>(*device);
+    const bool reads = device->ActiveProfile() >= 0;  // keyboard, mouse, pad
     bool profileLoaded = true;
     if (reads) {
         if ((code = session.ReadDevice(*device))) return code;
@@ -89,13 +91,13 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
         for (uint8_t b : deviceInfo)
             hex += Hex2(b);
         info["deviceInfo"] = hex;
-        info["activeProfile"] = ActiveProfileOf(*device);
+        info["activeProfile"] = device->ActiveProfile();
         info["deviceLight"] = LightJson(*device, device->DeviceLight());
     }
-    if (keyboard || mouse) {
+    if (keyTable && macros) {
         info["macroMemory"] = device->DeviceInfo()[6] * 128;
         Json::Value changed(Json::arrayValue);
-        for (const KeyListEntry& e : device->GetKeyListCopy()) {
+        for (const KeyListEntry& e : keyTable->GetKeyListCopy()) {
             if (e.IsDefault()) continue;
             Json::Value key(Json::objectValue);
             key["position"] = e.DefaultPosition;
@@ -105,7 +107,7 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
         }
         info["changedKeys"] = changed;
         Json::Value used(Json::arrayValue);
-        for (int m : device->GetUsedMacros())
+        for (int m : macros->GetUsedMacros())
             used.append(m);
         info["usedMacros"] = used;
     }
@@ -145,7 +147,7 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
         Line(out, "device profile", std::to_string(info["activeProfile"].asInt()));
         Line(out, "device light", LightText(info["deviceLight"]));
     }
-    if (keyboard || mouse)
+    if (keyTable && macros)
         Line(out, "macro memory", std::to_string(info["macroMemory"].asInt()) + " bytes");
     if (keyboard) {
         const Json::Value& s = info["settings"];
@@ -163,7 +165,7 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
         Line(out, "polling rate", "option " + std::to_string(info["pollingRate"].asInt()));
         Line(out, "dpi stages", DpiText(info["dpi"]));
     }
-    if (keyboard || mouse) {
+    if (keyTable && macros) {
         std::string keys;
         for (const Json::Value& k : info["changedKeys"])
             keys += (keys.empty() ? "" : ", ") + std::to_string(k["position"].asInt()) + ": " +

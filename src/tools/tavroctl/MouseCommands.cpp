@@ -30,10 +30,10 @@ bool ParseStage(Context& context, const std::string& text, int& stage, int& exit
 
 // The mouse for a command on its settings: read when it is connected (refused when it cannot
 // be reached), its profile loaded otherwise.
-MouseModel* OpenMouse(Session& session, const char* command, bool& connected, int& exitCode) {
-    auto* mouse = dynamic_cast<MouseModel*>(session.DeviceFor(command, Needs::Mouse, exitCode));
-    if (!mouse) return nullptr;
-    connected = mouse->commandChannel.open.load();
+DeviceModel* OpenMouse(Session& session, const char* command, bool& connected, int& exitCode) {
+    DeviceModel* mouse = session.DeviceFor(command, Needs::Mouse, exitCode);
+    if (!mouse || !FindCapability<DpiCapability>(*mouse)) return nullptr;
+    connected = mouse->IsOpen();
     if (connected) {
         if ((exitCode = session.ReadDevice(*mouse))) return nullptr;
     } else {
@@ -50,7 +50,7 @@ std::string Hex6(uint8_t r, uint8_t g, uint8_t b) {
 
 }  // namespace
 
-Json::Value DpiJson(MouseModel& mouse, bool scaleKnown) {
+Json::Value DpiJson(const DpiCapability& mouse, bool scaleKnown) {
     const DpiScale scale = mouse.GetDpiScale();
     Json::Value v(Json::objectValue);
     v["activeStage"] = mouse.ActiveDpiStage();
@@ -117,8 +117,9 @@ int RunDpi(Context& context, const std::vector<std::string>& args) {
 
     Session session(context);
     bool connected = false;
-    MouseModel* mouse = OpenMouse(session, "dpi", connected, code);
-    if (!mouse) return code;
+    DeviceModel* device = OpenMouse(session, "dpi", connected, code);
+    if (!device) return code;
+    DpiCapability* mouse = FindCapability<DpiCapability>(*device);
     if (action == "list") {
         const Json::Value dpi = DpiJson(*mouse, connected);
         std::string text;
@@ -151,7 +152,7 @@ int RunDpi(Context& context, const std::vector<std::string>& args) {
                                            : mouse->SetDpiStageValue(stage, int(value));
         const int position = mouse->GetStageList()[size_t(stage)].DpiX;
         return ReportSent(
-            context, *mouse, connected, sent,
+            context, *device, connected, sent,
             name + " (" +
                 (connected ? std::to_string(mouse->DpiOfStage(stage)) + " DPI, " : std::string()) +
                 "position " + std::to_string(position) + ")");
@@ -159,7 +160,7 @@ int RunDpi(Context& context, const std::vector<std::string>& args) {
     if (action == "select") {
         if (!present || !stages[size_t(stage)].Active)
             return context.Fail(kExitFailed, name + " is switched off");
-        return ReportSent(context, *mouse, connected, mouse->SelectDpiStage(stage),
+        return ReportSent(context, *device, connected, mouse->SelectDpiStage(stage),
                           name + " selected");
     }
     // enable
@@ -170,7 +171,7 @@ int RunDpi(Context& context, const std::vector<std::string>& args) {
                             name + " cannot be switched off: " +
                                 (stage == mouse->ActiveDpiStage() ? "it is the active stage"
                                                                   : "it is the last one on"));
-    return ReportSent(context, *mouse, connected, mouse->EnableDpiStage(stage, on),
+    return ReportSent(context, *device, connected, mouse->EnableDpiStage(stage, on),
                       name + (on ? " on" : " off"));
 }
 
@@ -183,19 +184,20 @@ int RunPollingRate(Context& context, const std::vector<std::string>& args) {
     Session session(context);
     int code = kExitOk;
     bool connected = false;
-    MouseModel* mouse = OpenMouse(session, "polling-rate", connected, code);
-    if (!mouse) return code;
+    DeviceModel* device = OpenMouse(session, "polling-rate", connected, code);
+    if (!device) return code;
+    DpiCapability* mouse = FindCapability<DpiCapability>(*device);
     if (rate >= 0)
-        return ReportSent(context, *mouse, connected, mouse->SelectPollingRate(int(rate)),
+        return ReportSent(context, *device, connected, mouse->SelectPollingRate(int(rate)),
                           "polling rate option " + std::to_string(rate));
     Json::Value v(Json::objectValue);
     v["pollingRate"] = mouse->PollingRate();
-    v["device"] = connected ? Json::Value(mouse->DeviceRecord()[11]) : Json::Value();
+    const int running = connected ? mouse->DevicePollingRate() : -1;
+    v["device"] = running >= 0 ? Json::Value(running) : Json::Value();
     Print(context, v,
           "polling rate option " + std::to_string(mouse->PollingRate()) +
-              (connected
-                   ? " (the mouse runs option " + std::to_string(mouse->DeviceRecord()[11]) + ")"
-                   : std::string()) +
+              (running >= 0 ? " (the mouse runs option " + std::to_string(running) + ")"
+                            : std::string()) +
               "\n");
     return kExitOk;
 }
@@ -227,10 +229,12 @@ int RunFireKeys(Context& context, const std::vector<std::string>& args) {
 
     Session session(context);
     int code = kExitOk;
-    auto* mouse = dynamic_cast<MouseModel*>(session.DeviceFor("fire-keys", Needs::Mouse, code));
-    if (!mouse) return code;
+    DeviceModel* device = session.DeviceFor("fire-keys", Needs::Mouse, code);
+    if (!device) return code;
+    auto* mouse = FindCapability<FireKeyCapability>(*device);
+    if (!mouse) return context.Fail(kExitUsage, "fire-keys works on the mouse only");
     if (action == "download") {
-        if ((code = session.RequireLinked(*mouse))) return code;
+        if ((code = session.RequireLinked(*device))) return code;
         if (mouse->DownloadShootData() != 1)
             return context.Fail(kExitFailed, "the mouse did not take the fire keys");
         Json::Value v(Json::objectValue);

@@ -37,13 +37,6 @@ const char* RouteWord(const DeviceModel& device) {
     return device.commandChannel.receiverMode.load() ? "receiver" : "cable";
 }
 
-int ActiveProfileOf(const DeviceModel& device) {
-    if (auto* k = dynamic_cast<const KeyboardModel*>(&device)) return k->ActiveProfile();
-    if (auto* m = dynamic_cast<const MouseModel*>(&device)) return m->ActiveProfile();
-    if (auto* p = dynamic_cast<const MousePadModel*>(&device)) return p->ActiveProfile();
-    return -1;
-}
-
 bool Linked(DeviceModel& device) {
     DeviceChannel& ch = device.commandChannel;
     return ch.open.load() && (!ch.receiverMode.load() || CMD_LINK_QUERY(ch));
@@ -95,10 +88,7 @@ int Session::ReadDevice(DeviceModel& device) {
     if (device.ReadDevice() != 1)
         return context_.Fail(kExitFailed, std::string("the ") + KindWord(device.GetDeviceKind()) +
                                               " did not answer");
-    if (auto* mouse = dynamic_cast<MouseModel*>(&device)) {
-        const MouseRecord r = mouse->DeviceRecord();
-        mouse->SetScreenSize(r[60] | r[61] << 8, r[62] | r[63] << 8);
-    }
+    if (auto* mouse = FindCapability<DpiCapability>(device)) mouse->KeepDeviceScreenSize();
     return kExitOk;
 }
 

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/devices/KeyboardModel.h"
-#include "core/devices/MouseModel.h"
-#include "core/devices/MousePadModel.h"
+#include "core/devices/Capabilities.h"
+#include "core/devices/DeviceModel.h"
 #include "core/hub/DeviceHub.h"
 #include "tools/tavroctl/Tavroctl.h"
 
@@ -20,8 +19,6 @@ namespace tavro::tools {
 const char* KindWord(int kind);
 bool ParseKindWord(const std::string& word, int& kind);
 const char* RouteWord(const DeviceModel& device);  // "cable" or "receiver"
-// The profile the device reports active (-1 for a kind that reports none).
-int ActiveProfileOf(const DeviceModel& device);
 
 // What a command needs of its device.
 enum class Needs {
@@ -66,7 +63,7 @@ int ReportSent(Context& context, DeviceModel& device, bool connected, int sent,
 
 // The mouse's DPI stages (with their DPI when the scale is known: the mouse was read) and a
 // line of text for them.
-Json::Value DpiJson(MouseModel& mouse, bool scaleKnown);
+Json::Value DpiJson(const DpiCapability& mouse, bool scaleKnown);
 std::string DpiText(const Json::Value& dpi);
 
 // Command arguments: positional words and "--name value" / "--name=value" options. Options

@@ -119,13 +119,13 @@ class Watcher : public HubListener, public DeviceListener {
 
     // The device's state as read now (nothing is written to its profile).
     void ShowState(DeviceModel& d) {
-        if (ActiveProfileOf(d) < 0 || d.ReadDevice() != 1) return;
+        if (d.ActiveProfile() < 0 || d.ReadDevice() != 1) return;
         const LightRecord light = d.DeviceLight();
         Json::Value v;
-        v["profile"] = ActiveProfileOf(d);
+        v["profile"] = d.ActiveProfile();
         v["mode"] = light.SelectItem;
         Print(d, "state",
-              "profile " + std::to_string(ActiveProfileOf(d)) + ", light mode " +
+              "profile " + std::to_string(d.ActiveProfile()) + ", light mode " +
                   std::to_string(light.SelectItem),
               v);
     }
@@ -134,7 +134,10 @@ class Watcher : public HubListener, public DeviceListener {
         Json::Value v;
         v["code"] = code;
         std::string text;
-        KeyboardModel* keyboard = dynamic_cast<KeyboardModel*>(&d);
+        // Only the keyboard reports key presses.
+        const KeyTableCapability* keyboard = CableKind(uint16_t(d.GetDeviceKind())) == kKindKeyboard
+                                                 ? FindCapability<KeyTableCapability>(d)
+                                                 : nullptr;
         const bool mouse = CableKind(uint16_t(d.GetDeviceKind())) == kKindMouse;
         int profile = 0, value = 0;
         if (code == 1025 || code == 1026) {
@@ -146,7 +149,7 @@ class Watcher : public HubListener, public DeviceListener {
             text = "lights flare up";
         } else if (keyboard && code >= 1280 && code < 1792) {
             const int slot = (code - 1280) % 256;
-            const int position = keyboard ? keyboard->PositionOfSlot(slot) : -1;
+            const int position = keyboard->PositionOfSlot(slot);
             v["slot"] = slot;
             v["position"] = position;
             text = std::string(code < 1536 ? "key down" : "key up") + " slot " +

@@ -91,7 +91,7 @@ TEST_F(Keyboard, KeyTableRefersToMacrosByTheirPlaceInTheBlock) {
     ASSERT_EQ(keyboard->SetKeyCode(50, MacroCode(7)), 1);
     ASSERT_EQ(keyboard->SetKeyCode(60, MacroCode(8)), 1);  // no such macro: sent as default
 
-    const KeyboardModel::DownloadResult r = keyboard->DownloadProfile();
+    const DownloadResult r = keyboard->DownloadProfile();
     EXPECT_EQ(r.settings, 1);
     EXPECT_EQ(r.usedMacros, (std::vector<int>{7, 2}));
     EXPECT_EQ(r.macros, 0);
@@ -138,7 +138,7 @@ TEST_F(Keyboard, MacroBlockTooLargeForTheKeyboardSendsNoKeyTable) {
     keyboard->SetKeyCode(23, MacroCode(1));
     sim->ClearRequests();
 
-    const KeyboardModel::DownloadResult r = keyboard->DownloadProfile();
+    const DownloadResult r = keyboard->DownloadProfile();
     // 16 + 12 + 160 = 188 bytes: (188 - 128) / 4 + 1.
     EXPECT_EQ(r.macros, 16);
     EXPECT_FALSE(r.keyTableSent);
@@ -180,7 +180,7 @@ TEST_F(Keyboard, SettingsRecordBytes) {
         s.Sleep = uint16_t(c.sleep);
         s.WFlag = 1, s.Key6Flag = 0, s.WinFlag = 1, s.PollingRate = 2;
         keyboard->SetSystemSettings(s);
-        ASSERT_EQ(keyboard->DownloadSettings(0, 0), 1);
+        ASSERT_EQ(keyboard->DownloadSettings(0, 0, 1, 0, 0), 1);
 
         const std::vector<uint8_t> r = Bytes(SimArea::Params, 0, 42);
         EXPECT_EQ((std::vector<uint8_t>{r[1], r[13], r[14]}), c.modeAndSleep) << c.mode;
@@ -199,7 +199,7 @@ TEST_F(Keyboard, NothingIsSentFromTablesOrRecordsNeverRead) {
     // A fresh model that never read the keyboard must not wipe its key table or its record.
     sim->ClearRequests();
     EXPECT_EQ(keyboard->DownloadCurrentKeyTable(0), 0);
-    EXPECT_EQ(keyboard->DownloadSettings(0, 0), 0);
+    EXPECT_EQ(keyboard->DownloadSettings(0, 0, 1, 0, 0), 0);
     EXPECT_TRUE(sim->Requests().empty());
 
     // Neither does a keyboard that cannot be read change the profile.
@@ -238,7 +238,7 @@ TEST_F(Keyboard, UnplugDuringADownloadLeavesTheProfileIntactAndTheNextDownloadCo
     Scan();
     ASSERT_TRUE(keyboard->commandChannel.open.load());
     ASSERT_EQ(keyboard->ReadDevice(), 1);
-    const KeyboardModel::DownloadResult r = keyboard->DownloadProfile();
+    const DownloadResult r = keyboard->DownloadProfile();
     EXPECT_EQ(r.settings, 1);
     EXPECT_EQ(r.macros, 0);
     EXPECT_TRUE(r.keyTableSent);

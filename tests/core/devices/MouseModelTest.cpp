@@ -199,7 +199,7 @@ TEST_F(Mouse, KeyTableAndMacrosReferToTheBlockInKeyOrder) {
     ASSERT_EQ(mouse->SetKeyCode(4, MacroCode(0, 3)), 1);
     ASSERT_EQ(mouse->SetKeyCode(6, MacroCode(7)), 1);  // no such macro: sent as default
     ASSERT_EQ(mouse->SetKeyCode(1, PackAssignment(0x20, 0, 0x04)), 1);
-    const MouseModel::DownloadResult r = mouse->DownloadProfile();
+    const DownloadResult r = mouse->DownloadProfile();
     EXPECT_EQ(r.settings, 1);
     EXPECT_EQ(r.usedMacros, (std::vector<int>{2, 0}));
     EXPECT_EQ(r.macros, 0);

@@ -52,12 +52,12 @@ TEST_F(Pad, RecordIsWrittenAtStride64WhileTheLightThreadKeepsItsModeIndex) {
     ASSERT_TRUE(sim->SetArea(SimArea::Params, params));
     ASSERT_EQ(pad->ReadDevice(), 1);
     EXPECT_EQ(pad->DeviceLight().Green, pad->GetLightInfo().Green) << "the profile's light";
-    ASSERT_EQ(pad->DownloadSettings(0), 1);
+    ASSERT_EQ(pad->DownloadSettings(0, 0, 1, 0, 0), 1);
     EXPECT_EQ(Bytes(SimArea::Params, 9, 1)[0], 0x11);
 
     UseLight(7, 1);  // pairs
-    ASSERT_EQ(pad->DownloadSettings(0), 1);
-    ASSERT_EQ(pad->DownloadSettings(2), 1);
+    ASSERT_EQ(pad->DownloadSettings(0, 0, 1, 0, 0), 1);
+    ASSERT_EQ(pad->DownloadSettings(2, 0, 1, 0, 0), 1);
     for (size_t at : {size_t(0), size_t(128)}) {
         const std::vector<uint8_t> r = Bytes(SimArea::Params, at, 21);
         EXPECT_EQ(std::vector<uint8_t>(r.begin() + 1, r.begin() + 9),
@@ -104,7 +104,7 @@ TEST_F(Pad, ReadBackTakesTheModeIndexAndTheSpeedWithoutChangingTheProfile) {
     Scan();
     EXPECT_EQ(pad->ReadDeviceState(), 0);
     EXPECT_EQ(pad->Record()[1], 6);
-    EXPECT_EQ(pad->DownloadSettings(0), 0);
+    EXPECT_EQ(pad->DownloadSettings(0, 0, 1, 0, 0), 0);
 }
 
 TEST_F(Pad, EventsAndMacroNames) {

@@ -25,7 +25,7 @@ TEST(LightThread, RunsTheStepperOnTicksAndPausesWhileSynchronised) {
     LightState state(15);
     CountingStepper stepper;
     LightThread thread("test light", state, stepper, {}, kMouseLightThreadExit);
-    thread.Start();
+    thread.Start(nullptr);
     ASSERT_TRUE(stepper.reachedThree.Wait(2000));
 
     state.LightSynced = 1;
@@ -46,14 +46,14 @@ TEST(LightThread, WaitsWhileTheDeviceCannotBeReached) {
     std::atomic<bool> reachable{false};
     LightThread thread(
         "test light", state, stepper, [&] { return reachable.load(); }, kKeyboardLightThreadExit);
-    thread.Start();
+    thread.Start(nullptr);
     Event never;
     for (int i = 0; i < 4; ++i)
         WaitForNextTick(never);
     EXPECT_EQ(stepper.passes.load(), 0);
     reachable = true;
     EXPECT_TRUE(stepper.reachedThree.Wait(2000));
-    thread.Start();  // a restart stops the running thread first
+    thread.Start(nullptr);  // a restart stops the running thread first
     EXPECT_TRUE(thread.Running());
     EXPECT_TRUE(thread.Stop(1000));
 }

@@ -206,7 +206,7 @@ TEST_F(Sync, ColourCycleWalksTheWheel) {
 TEST(SyncThread, StopsAtOnceEvenWhileIdle) {
     SyncEngine engine(SystemTicks());
     SyncThread thread(engine);
-    thread.Start();
+    thread.Start(nullptr);
     SleepMs(20);  // let it reach its one-second idle wait
     EXPECT_TRUE(thread.Stop(500));
 }

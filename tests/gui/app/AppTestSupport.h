@@ -28,19 +28,24 @@ namespace tavro::test {
 class RecordingHub : public IDeviceHub {
   public:
     void CreateStartupDevices(CMainWnd&) override { ++startups; }
-    void RunScan(Event& stop, Listener& listener) override {
-        listener.FirstPassDone();
-        stop.Wait();
-        scanReturned = true;
+    WorkerThread::Body ScanBody(std::shared_ptr<Listener> listener) override {
+        return [this, listener](Event& stop) {
+            listener->FirstPassDone();
+            stop.Wait();
+            scanReturned = true;
+        };
     }
-    void RunLightSync(Event& stop) override {
-        stop.Wait();
-        syncReturned = true;
+    WorkerThread::Body LightSyncBody() override {
+        return [this](Event& stop) {
+            stop.Wait();
+            syncReturned = true;
+        };
     }
     void HandleArrival(int slot) override { arrivals.push_back(slot); }
     void HandleRemoval(int slot) override { removals.push_back(slot); }
     void SetStatusPaused(bool paused) override { pauses.push_back(paused); }
     void SetLightControl(int on) override { lightControl.push_back(on); }
+    void SetScreenSize(int width, int height) override { screens.push_back({width, height}); }
     void LanguageChanged() override { ++languageChanges; }
     void FeedAudio(uint64_t dwData, const std::string& data) override {
         audio.push_back({dwData, data});
@@ -53,6 +58,7 @@ class RecordingHub : public IDeviceHub {
     std::atomic<bool> scanReturned{false}, syncReturned{false};
     std::vector<int> arrivals, removals, lightControl;
     std::vector<bool> pauses;
+    std::vector<std::pair<int, int>> screens;
     std::vector<std::pair<uint64_t, std::string>> audio;
     std::vector<std::string> hooks;
     int startups = 0, languageChanges = 0;

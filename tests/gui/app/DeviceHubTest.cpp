@@ -52,7 +52,11 @@ class Devices : public WindowFixture {
     void KeyboardReady() {
         ASSERT_TRUE(Until([&] { return ShownEntries() == 3; }));
         Entry(kKindKeyboard)->Select(true);
-        ASSERT_TRUE(Until([&] { return Keyboard()->RecordRead(); }));
+        // Connected: read, its light thread running, and its entry's timers going.
+        ASSERT_TRUE(Until([&] {
+            return Keyboard()->RecordRead() && Keyboard()->LightThreadRunning() &&
+                   Entry(kKindKeyboard)->IsTimerRunning(CDeviceOptionUI::kTimerPaint);
+        }));
     }
     CControlUI* PageControl(int kind, const char* name) {
         return wnd->PaintManager().FindSubControlByName(Page(kind), QLatin1String(name));
@@ -139,7 +143,8 @@ TEST_F(Devices, EveryVirtualDeviceGetsItsEntryAndPage) {
     ASSERT_TRUE(CResourceManager::Instance().HasText(QString::fromStdString(mode))) << mode;
     EXPECT_EQ(modes->GetItemText(modes->GetCurSel()),
               CResourceManager::Instance().GetText(QString::fromStdString(mode)));
-    EXPECT_TRUE(Entry(kKindKeyboard)->IsTimerRunning(CDeviceOptionUI::kTimerPaint));
+    EXPECT_TRUE(
+        Until([&] { return Entry(kKindKeyboard)->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
 }
 
 TEST_F(Devices, UnpluggedDeviceLeavesTheListAndComesBackAsItWas) {
@@ -187,9 +192,10 @@ TEST_F(Devices, KeyboardOnItsReceiverIsListedOnlyWhileItAnswers) {
     EXPECT_FALSE(entry->IsShown());
 
     // The connection timer finds it not linked: the entry stays hidden and it tries again.
+    const int retries = entry->GetLinkRetries();
     entry->OnTimer(CDeviceOptionUI::kTimerConnect);
+    ASSERT_TRUE(Until([&] { return entry->GetLinkRetries() > retries; }));
     EXPECT_FALSE(entry->IsShown());
-    EXPECT_EQ(entry->GetLinkRetries(), 1);
     EXPECT_TRUE(entry->IsTimerRunning(CDeviceOptionUI::kTimerConnect));
     EXPECT_EQ(PageControl(kKindKeyboard, "device_connection")->GetText(),
               QStringLiteral("2.4 GHz receiver"));
@@ -197,7 +203,7 @@ TEST_F(Devices, KeyboardOnItsReceiverIsListedOnlyWhileItAnswers) {
     // Switched on, it is shown, read and watched.
     keyboard->SetPoweredOn(true);
     entry->OnTimer(CDeviceOptionUI::kTimerConnect);
-    EXPECT_TRUE(entry->IsShown());
+    ASSERT_TRUE(Until([&] { return entry->IsShown(); }));
     EXPECT_EQ(entry->GetLinkRetries(), 0);
     EXPECT_TRUE(Keyboard()->RecordRead());
     EXPECT_TRUE(entry->IsTimerRunning(CDeviceOptionUI::kTimerLink));
@@ -205,11 +211,11 @@ TEST_F(Devices, KeyboardOnItsReceiverIsListedOnlyWhileItAnswers) {
     // Switched off again, the link watch hides it, and shows it once it answers.
     keyboard->SetPoweredOn(false);
     entry->OnTimer(CDeviceOptionUI::kTimerLink);
-    EXPECT_FALSE(entry->IsShown());
-    EXPECT_TRUE(Keyboard()->commandChannel.open.load());  // the receiver stays open
+    EXPECT_TRUE(Until([&] { return !entry->IsShown(); }));
+    EXPECT_TRUE(Keyboard()->IsOpen());  // the receiver stays open
     keyboard->SetPoweredOn(true);
     entry->OnTimer(CDeviceOptionUI::kTimerLink);
-    EXPECT_TRUE(entry->IsShown());
+    EXPECT_TRUE(Until([&] { return entry->IsShown(); }));
 }
 
 TEST_F(Devices, LightingChangesAreStoredAndSentToTheDevice) {
@@ -224,18 +230,30 @@ TEST_F(Devices, LightingChangesAreStoredAndSentToTheDevice) {
     ASSERT_LT(size_t(breath), names.size());
 
     modes->SelectItem(breath, true);  // as the user's choice does
+    const int breathCode = model.NameLists().defaultLightValues[breath];
+    ASSERT_TRUE(Until([&] { return keyboard->Area(SimArea::Params)[1] == breathCode; }));
     EXPECT_EQ(model.GetLightInfo().SelectItem, breath);
     EXPECT_EQ(model.Profile().GetLightInfo().SelectItem, breath);
-    EXPECT_EQ(keyboard->Area(SimArea::Params)[1], model.NameLists().defaultLightValues[breath]);
 
+    // Changes in quick succession each keep the ones before.
     auto* brightness = dynamic_cast<CSliderUI*>(PageControl(kKindKeyboard, "deng_light_slider"));
     brightness->SetValue(1);
     brightness->SendNotify(QStringLiteral("valuechanged"));
+    auto* speed = dynamic_cast<CSliderUI*>(PageControl(kKindKeyboard, "deng_speed_slider"));
+    const int newSpeed = model.GetLightInfo().Speed == 2 ? 3 : 2;
+    speed->SetValue(newSpeed);
+    speed->SendNotify(QStringLiteral("valuechanged"));
+    ASSERT_TRUE(Until([&] { return model.GetLightInfo().Speed == newSpeed; }));
     EXPECT_EQ(keyboard->Area(SimArea::Params)[2], 1);
+    EXPECT_EQ(model.GetLightInfo().Light, 1);
 
     // A swatch gives its colour and ends the colour cycle.
     Click(PageControl(kKindKeyboard, "color_option_0"));
     const QColor red = editor->GetSwatchColour(0);
+    ASSERT_TRUE(Until([&] {
+        const std::vector<uint8_t> p = keyboard->Area(SimArea::Params);
+        return QColor(p[6], p[7], p[8]) == red;
+    }));
     const std::vector<uint8_t> params = keyboard->Area(SimArea::Params);
     EXPECT_EQ(params[5], 0);  // multicolour off
     EXPECT_EQ(QColor(params[6], params[7], params[8]), red);
@@ -305,7 +323,10 @@ TEST_F(Devices, ProfileManagerActsOnTheSelectedDevice) {
     EXPECT_EQ(combo->GetCount(), 2);
     EXPECT_EQ(combo->GetCurSel(), 1);
     EXPECT_EQ(Keyboard()->Profiles().GetSelectedIndex(), 1);
-    EXPECT_EQ(Keyboard()->GetProfileName(), Keyboard()->Profiles().GetCurrentUuid());
+    EXPECT_TRUE(Until([&] {
+        auto lock = Keyboard()->LockState();
+        return Keyboard()->GetProfileName() == Keyboard()->Profiles().GetCurrentUuid();
+    }));
 }
 
 TEST_F(Devices, GameLightingEndsWithTheLightingFromBefore) {
@@ -314,23 +335,23 @@ TEST_F(Devices, GameLightingEndsWithTheLightingFromBefore) {
     const LightRecord before = model.GetLightInfo();
     // Action 0 takes mode, brightness, speed and direction from the four bytes.
     wnd->OnRegisteredMessage(Message("Game_Start", 0, 0x01020306));
+    ASSERT_TRUE(Until([&] { return keyboard->Area(SimArea::Params)[2] == 3; }));
     LightRecord r = model.GetLightInfo();
     EXPECT_EQ(r.SelectItem, 6);
     EXPECT_EQ(r.Light, 3);
     EXPECT_EQ(r.Speed, 2);
     EXPECT_EQ(r.Fx, 1);
-    EXPECT_EQ(keyboard->Area(SimArea::Params)[2], 3);
     EXPECT_EQ(Page(kKindKeyboard)->LightItem()->GetSelectedMode(), 6);
     EXPECT_TRUE(wnd->IsTimerRunning(kTimerGameLight));
     // A second event changes only the mode; the end goes back to before the first.
     wnd->OnRegisteredMessage(Message("Game_Kill", 1, 7));
-    EXPECT_EQ(model.GetLightInfo().SelectItem, 7);
+    ASSERT_TRUE(Until([&] { return model.GetLightInfo().SelectItem == 7; }));
     EXPECT_EQ(model.GetLightInfo().Light, 3);
     wnd->EndGameLighting();
+    ASSERT_TRUE(Until([&] { return keyboard->Area(SimArea::Params)[2] == before.Light; }));
     r = model.GetLightInfo();
     EXPECT_EQ(r.SelectItem, before.SelectItem);
     EXPECT_EQ(r.Light, before.Light);
-    EXPECT_EQ(keyboard->Area(SimArea::Params)[2], before.Light);
     EXPECT_EQ(Page(kKindKeyboard)->LightItem()->GetSelectedMode(), before.SelectItem);
 }
 

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/devices/FireKeys.h"
+#include "core/devices/KeyboardData.h"
+#include "core/devices/MouseData.h"
+#include "core/profiles/ProfileRecords.h"
+
+// What only some device kinds can do, as small interfaces the kinds implement. An owner finds
+// one with FindCapability and does without when the device has none. Like every model
+// operation, those that send something run on the device's command worker; the others read or
+// change the model's state under its state lock.
+
+namespace tavro {
+
+class DeviceModel;
+
+// A table of key assignments (keyboard, mouse).
+class KeyTableCapability {
+  public:
+    // A key position's code into the key list and the profile, saved. 1 done.
+    virtual int SetKeyCode(int position, uint32_t code) = 0;
+    virtual int RestoreKeyDefault(int position) = 0;
+    virtual std::vector<KeyListEntry> GetKeyListCopy() const = 0;
+    // The key table built from `keys` (the current list: DownloadCurrentKeyTable) sent as
+    // table `tableIndex`. 1 sent.
+    virtual int DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> keys) = 0;
+    virtual int DownloadCurrentKeyTable(int tableIndex) = 0;
+    // The key position of a slot of the device's key table (the first one), or -1.
+    virtual int PositionOfSlot(int slot) const = 0;
+
+  protected:
+    ~KeyTableCapability() = default;
+};
+
+// Macros kept on the device (keyboard, mouse).
+class MacroCapability {
+  public:
+    // The macros the key list uses, in the order the device's block holds them.
+    virtual std::vector<int> GetUsedMacros() = 0;
+    // 0 sent or nothing to send, -1 not built or not sent, k > 0 the block is k - 1 units of
+    // 4 bytes too long for the device.
+    virtual int DownloadMacros(std::vector<int> macros) = 0;
+    // The macro list of the device's folder changed: keys of vanished macros go back to their
+    // defaults.
+    virtual void OnMacroListChanged() = 0;
+
+  protected:
+    ~MacroCapability() = default;
+};
+
+// DPI stages, polling rate and pointer settings (mouse).
+class DpiCapability {
+  public:
+    virtual std::vector<DpiStage> GetStageList() const = 0;
+    virtual int ActiveDpiStage() const = 0;
+    virtual int SelectDpiStage(int stage) = 0;
+    virtual int SetDpiStagePosition(int stage, int position) = 0;
+    virtual int SetDpiStageValue(int stage, int dpi) = 0;
+    virtual int EnableDpiStage(int stage, bool on) = 0;
+    virtual bool CanDisableDpiStage(int stage) const = 0;
+    virtual DpiScale GetDpiScale() const = 0;
+    virtual int DpiOfStage(int stage) const = 0;
+    virtual int PollingRate() const = 0;
+    virtual int SelectPollingRate(int rate) = 0;
+    virtual MouseSystemWords GetMouseWords() const = 0;
+    virtual void SetMouseWords(uint32_t word0, uint32_t word1, uint32_t word2) = 0;
+    // The desktop's size, which the settings record carries.
+    virtual void SetScreenSize(int width, int height) = 0;
+    // A tool has no desktop to measure: the size the mouse's record holds stays.
+    virtual void KeepDeviceScreenSize() = 0;
+    // The polling rate option the mouse runs, -1 before its record was read.
+    virtual int DevicePollingRate() const = 0;
+
+  protected:
+    ~DpiCapability() = default;
+};
+
+// The four fire-key guns (mouse).
+class FireKeyCapability {
+  public:
+    virtual FireKeyFiles FireKeys() const = 0;
+    // 1 sent.
+    virtual int DownloadShootData() = 0;
+
+  protected:
+    ~FireKeyCapability() = default;
+};
+
+// The keyboard's switches and rates (polling rate, sleep, key locks, repeat).
+class SystemSettingsCapability {
+  public:
+    virtual KeyboardSettings GetSystemSettings() const = 0;
+    // Into the model and the profile (not saved, not sent).
+    virtual void SetSystemSettings(const KeyboardSettings& settings) = 0;
+
+  protected:
+    ~SystemSettingsCapability() = default;
+};
+
+// Colours of single keys in the per-key colour mode (keyboard).
+class PerKeyColourCapability {
+  public:
+    // Which swatch of the lighting editor's palette a colour is (0-12, 0 also when none).
+    using SwatchFinder = std::function<int(uint8_t red, uint8_t green, uint8_t blue)>;
+    virtual void SetSwatchFinder(SwatchFinder finder) = 0;
+    virtual void SelectCustomGroup(int group) = 0;
+    virtual void LoadCustomGroupColors() = 0;
+    virtual void FillCustomColors(bool on, int selectedGroup) = 0;
+    virtual int FillSwatchTable() = 0;
+    virtual int ClickCustomKey(int light, int selectedGroup) = 0;
+    // 1 sent.
+    virtual int DownloadCustomColors() = 0;
+
+  protected:
+    ~PerKeyColourCapability() = default;
+};
+
+// The capability `C` of a device, or null when its kind has none.
+template <class C>
+C* FindCapability(DeviceModel& device) {
+    return dynamic_cast<C*>(&device);
+}
+template <class C>
+const C* FindCapability(const DeviceModel& device) {
+    return dynamic_cast<const C*>(&device);
+}
+
+}  // namespace tavro
