@@ -154,8 +154,8 @@ void FillFactory(const Model& m, std::array<std::vector<uint8_t>, kSimAreaCount>
                 uint8_t* r = params.data() + p * 42;
                 r[0] = uint8_t(p);
                 PutLight(r, 1, 0xFF, 0x00, 0x00);  // the wave
-                r[13] = 5;  // sleep after 5 minutes
-                r[22] = 3;  // polling rate option
+                r[13] = 5;                         // sleep after 5 minutes
+                r[22] = 3;                         // polling rate option
             }
             params[0] = 0;  // active profile
             std::vector<uint8_t>& keys = area(SimArea::KeyTable);
@@ -327,6 +327,7 @@ struct VirtualDevice::Impl {
     bool plugged[2] = {false, false};
     std::vector<std::shared_ptr<SimNode>> nodes[2];
     bool poweredOn = true;
+    bool answering = true;
     bool session = false;
     bool lightControl = false;
     std::vector<Connection> connections;
@@ -468,6 +469,7 @@ struct VirtualDevice::Impl {
 
         requests.push_back({node->route, std::vector<uint8_t>(data, data + length)});
         requestArrived.notify_all();
+        if (!answering) return;  // a hung device takes the report and does nothing
         const uint64_t number = ++requestCount;
         std::optional<SimFault> fault;
         for (auto f = faults.begin(); f != faults.end(); ++f) {
@@ -739,6 +741,11 @@ bool VirtualDevice::Plugged(SimRoute route) const {
 void VirtualDevice::SetPoweredOn(bool on) {
     std::lock_guard lock(impl_->mutex);
     impl_->poweredOn = on;
+}
+
+void VirtualDevice::SetAnswering(bool on) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->answering = on;
 }
 
 bool VirtualDevice::PoweredOn() const {

@@ -87,6 +87,9 @@ class VirtualDevice {
     // and reports the device not linked.
     void SetPoweredOn(bool on);
     bool PoweredOn() const;
+    // A device that hangs: it takes every command report and never answers one (nor carries
+    // it out), until answering is switched on again.
+    void SetAnswering(bool on);
     // The interface paths of a plugged route (empty otherwise).
     std::string CommandPath(SimRoute route) const;
     std::string EventPath(SimRoute route) const;

@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <chrono>
+#include <mutex>
+#include <thread>
 
 #include "core/devices/KeyboardModel.h"
 #include "core/hid/VirtualHidBackend.h"
@@ -370,4 +373,110 @@ TEST_F(Devices, ModelsReportingAfterTheirPagesAreGoneHarmNothing) {
     QTest::qWait(50);
     EXPECT_EQ(hub.PageOf(*model), nullptr);
     EXPECT_TRUE(model->LightThreadRunning());
+}
+
+namespace {
+
+// The program with a keyboard that hangs: it takes every command and answers none.
+class HungKeyboard : public Devices {
+  protected:
+    HungKeyboard() {
+        keyboard->SetAnswering(false);
+        hub.Core().SetChannelTimeouts({300, 300, 300, 300});
+    }
+};
+
+// What a model's worker finished, as its listener hears it.
+class OperationLog : public DeviceListener {
+  public:
+    void OnOperationDone(DeviceModel&, const OperationDone& done) override {
+        std::lock_guard lock(mutex);
+        ops.push_back(done.op);
+    }
+    int Count(DeviceOp op) {
+        std::lock_guard lock(mutex);
+        return int(std::count(ops.begin(), ops.end(), op));
+    }
+    std::mutex mutex;
+    std::vector<DeviceOp> ops;
+};
+
+// How long events posted to the UI thread wait there: another thread posts one every 10 ms
+// with its time, and the longest wait is kept.
+class UiLatencyProbe {
+  public:
+    explicit UiLatencyProbe(QObject* target) : target_(target) {
+        poster_ = std::thread([this] {
+            while (!stop_.Wait(10)) {
+                const auto posted = std::chrono::steady_clock::now();
+                QMetaObject::invokeMethod(
+                    target_,
+                    [this, posted] {
+                        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - posted);
+                        longest_ = std::max<long>(longest_, waited.count());
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    }
+    ~UiLatencyProbe() {
+        stop_.Set();
+        poster_.join();
+    }
+    long LongestMs() const { return longest_; }
+
+  private:
+    QObject* target_;
+    Event stop_{true, false};
+    std::thread poster_;
+    std::atomic<long> longest_{0};
+};
+
+}  // namespace
+
+TEST_F(HungKeyboard, TheWindowStaysLiveAndTheEntrySaysTheDeviceDoesNotAnswer) {
+    ASSERT_TRUE(Until([&] { return ShownEntries() == 3; }));
+    Entry(kKindKeyboard)->Select(true);
+    KeyboardModel& model = *Keyboard();
+    OperationLog log;
+    model.AddListener(&log);
+    UiLatencyProbe probe(wnd.get());
+
+    // Connecting: every read of the keyboard waits for its time-out on the worker.
+    ASSERT_TRUE(Until([&] { return log.Count(DeviceOp::kConnect) == 1; }));
+    // The streamed light mode: a frame every 50 ms, each running into its time-out.
+    auto* modes = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_modeSelect"));
+    ASSERT_GT(modes->GetCount(), kPcDrivenModeScreen);
+    modes->SelectItem(kPcDrivenModeScreen, true);
+    // A profile switch: the profile is loaded and downloaded, into nothing; the user is told.
+    PromptAnswer told(1);
+    auto* profiles = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "device_profile_combo"));
+    profiles->SelectItem(0, true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return log.Count(DeviceOp::kSwitchProfile) == 1 &&
+                   log.Count(DeviceOp::kPaintLights) >= 3;
+        },
+        15000));
+    EXPECT_GE(log.Count(DeviceOp::kChangeLight), 1);
+    EXPECT_TRUE(Until([&] { return told.text == QStringLiteral("message_text_7"); }));
+    // A frame still on its way is not joined by another.
+    EXPECT_LE(model.PendingOperations(DeviceOp::kPaintLights), 1);
+
+    EXPECT_LT(probe.LongestMs(), 100);
+    EXPECT_FALSE(model.Answering());
+    EXPECT_TRUE(Until([&] {
+        return PageControl(kKindKeyboard, "device_connection")->GetText() ==
+               QStringLiteral("Not answering");
+    }));
+    model.RemoveListener(&log);
+
+    // It answers again: the next operation says so.
+    keyboard->SetAnswering(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.Answering(); }, 5000));
+    EXPECT_TRUE(Until([&] {
+        return PageControl(kKindKeyboard, "device_connection")->GetText() ==
+               QStringLiteral("USB cable");
+    }));
 }
