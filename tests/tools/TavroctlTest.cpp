@@ -90,3 +90,30 @@ TEST(Tavroctl, SimStateFolderKeepsTheMemoryAndRefusesADamagedFile) {
     ASSERT_TRUE(tavro::ReadFileBytes(dir.Path() + "mouse.json", mouse));
     EXPECT_EQ(mouse, "{\"kind\":\"keyboard\"}");
 }
+
+// Profiles made on virtual devices never land among the real ones: with a state folder they
+// are kept inside it, otherwise in a folder of their own beside the real one.
+TEST(Tavroctl, SimulatedRunsKeepTheirDataApartFromTheRealData) {
+    tavro::test::TempDir home, state;
+    const std::string real = home.Path() + "TAVRO QLX40 Driver/";
+    const struct {
+        std::vector<std::string> options;
+        std::string folder;
+    } cases[] = {
+        {{"--sim-state", state.Path()}, state.Path() + "data/keyboard/"},
+        {{}, home.Path() + "TAVRO QLX40 Driver (simulated)/keyboard/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"profile", "add"});
+        const Result r = RunTavroctl(args, "keyboard", home.Path().c_str());
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(tavro::ListFiles(c.folder).empty());
+        EXPECT_FALSE(tavro::DirExists(real));
+    }
+    // A run on the real devices starts from its own, untouched data.
+    const Result r = RunTavroctl({"--json", "profile", "list"}, nullptr, home.Path().c_str());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ParseJson(r.out)["profiles"].size(), 1u);
+}

@@ -20,6 +20,10 @@ std::string& ResourceOverride() {
     static std::string dir;
     return dir;
 }
+std::string& UserDataOverride() {
+    static std::string dir;
+    return dir;
+}
 
 std::string WithSlash(std::string dir) {
     if (dir.empty() || dir.back() != '/') dir.push_back('/');
@@ -81,15 +85,36 @@ void SetResourceDirOverride(const std::string& dir) {
     ResourceOverride() = dir.empty() ? std::string() : WithSlash(dir);
 }
 
-std::string DefaultDataDir() { return ResourceDir() + "DefaultData/"; }
-std::string SkinDir() { return ResourceDir() + "skin/"; }
-std::string FontDir() { return ResourceDir() + "Font/"; }
-
-std::string UserDataDir() {
-    return XdgDir("XDG_DATA_HOME", ".local/share") + kProductName + "/";
+void SetUserDataDirOverride(const std::string& dir) {
+    std::lock_guard lock(OverrideMutex());
+    UserDataOverride() = dir.empty() ? std::string() : WithSlash(dir);
 }
 
-std::string ConfigDir() { return XdgDir("XDG_CONFIG_HOME", ".config") + kProductName + "/"; }
+std::string DefaultDataDir() {
+    return ResourceDir() + "DefaultData/";
+}
+std::string SkinDir() {
+    return ResourceDir() + "skin/";
+}
+std::string FontDir() {
+    return ResourceDir() + "Font/";
+}
+
+std::string DataHome() {
+    return XdgDir("XDG_DATA_HOME", ".local/share");
+}
+
+std::string UserDataDir() {
+    {
+        std::lock_guard lock(OverrideMutex());
+        if (!UserDataOverride().empty()) return UserDataOverride();
+    }
+    return DataHome() + kProductName + "/";
+}
+
+std::string ConfigDir() {
+    return XdgDir("XDG_CONFIG_HOME", ".config") + kProductName + "/";
+}
 
 std::string RuntimeDir() {
     const char* value = std::getenv("XDG_RUNTIME_DIR");
