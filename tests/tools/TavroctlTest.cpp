@@ -58,6 +58,7 @@ TEST(Tavroctl, BadCommandLinesAreRefusedWithAReason) {
         {{"--simulate=pad:receiver", "devices"}, 2, "unknown route \"receiver\" for pad"},
         {{"--sim-state", "/tmp/x", "devices"}, 2, "--sim-state needs --simulate"},
         {{"--simulate", "--sim-state"}, 2, "--sim-state needs a folder"},
+        {{"udev-rules", "all"}, 2, "udev-rules takes no arguments"},
     };
     for (const Case& c : cases) {
         const Result r = RunTavroctl(c.args);
@@ -89,6 +90,13 @@ TEST(Tavroctl, SimStateFolderKeepsTheMemoryAndRefusesADamagedFile) {
     std::string mouse;
     ASSERT_TRUE(tavro::ReadFileBytes(dir.Path() + "mouse.json", mouse));
     EXPECT_EQ(mouse, "{\"kind\":\"keyboard\"}");
+}
+
+TEST(Tavroctl, UdevRulesPrintsTheShippedRuleFile) {
+    const Result r = RunTavroctl({"udev-rules"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Slurp(TAVRO_SOURCE_DIR "/packaging/70-tavro-qlx40.rules"))
+        << "packaging/70-tavro-qlx40.rules is out of date: write it with tavroctl udev-rules";
 }
 
 // Profiles made on virtual devices never land among the real ones: with a state folder they
