@@ -90,6 +90,12 @@ void SetUserDataDirOverride(const std::string& dir) {
     UserDataOverride() = dir.empty() ? std::string() : WithSlash(dir);
 }
 
+std::string HelperProgramPath(const std::string& name) {
+    const std::string installed = ProgramDir() + TAVRO_LIBEXEC_FROM_BIN + name;
+    if (::access(installed.c_str(), X_OK) == 0) return installed;
+    return ProgramDir() + name;
+}
+
 std::string DefaultDataDir() {
     return ResourceDir() + "DefaultData/";
 }

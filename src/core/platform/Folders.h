@@ -32,6 +32,11 @@ void SetResourceDirOverride(const std::string& dir);
 // restores the default.
 void SetUserDataDirOverride(const std::string& dir);
 
+// A helper program such as "tavro-audio-capture": in the program's private libexec folder when
+// it is installed there (found from the executable's folder, so that an installed tree can be
+// moved), otherwise beside the executable, as in the build tree.
+std::string HelperProgramPath(const std::string& name);
+
 // Joins two path pieces with exactly one '/' between them.
 std::string JoinPath(const std::string& a, const std::string& b);
 

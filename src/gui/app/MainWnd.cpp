@@ -140,7 +140,7 @@ CMainWnd::CMainWnd(IDeviceHub& hub, MessagePort* port)
     : WindowImplBase(nullptr, Qt::Window),
       hub_(hub),
       port_(port),
-      audioHelper_(ProgramDir() + "tavro-audio-capture") {
+      audioHelper_(HelperProgramPath("tavro-audio-capture")) {
     setWindowTitle(QString::fromUtf8(kProductName));
 }
 

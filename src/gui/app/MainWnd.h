@@ -93,7 +93,7 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     bool IsWorkerRunning(int slot) const;
     IDeviceHub& Hub() { return hub_; }
     // The audio helper that the window starts and keeps running: by default
-    // tavro-audio-capture beside the program, without arguments; an empty program means none.
+    // tavro-audio-capture (HelperProgramPath), without arguments; an empty program means none.
     // Set it before Create.
     void SetAudioHelper(const std::string& program, const QStringList& arguments = {});
 

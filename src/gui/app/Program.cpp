@@ -123,7 +123,10 @@ int RunProgram(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // The window class (X11) and the application id (Wayland) by which the desktop matches
+    // the window with tavro-qlx40.desktop.
     app.setApplicationName(QStringLiteral("tavro-qlx40"));
+    app.setDesktopFileName(QStringLiteral("tavro-qlx40"));
     app.setQuitOnLastWindowClosed(false);  // the window hides to the tray; "exit" ends us
     ApplyTheme(app);
 
