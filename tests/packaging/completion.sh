@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # tavroctl's shell completions as a shell uses them: the words typed so far and what is offered.
 # Usage: completion.sh DIR (where the build wrote tavroctl.bash and _tavroctl)
 set -uo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Installs the build into a temporary prefix, checks that every file is where the system and
 # the desktop look for it, and starts the installed programs from there.
 # Usage: install.sh CMAKE BUILD_DIR VERSION GUI(ON|OFF)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # Starts the installed tavro-qlx40 on virtual devices and checks that it runs from its prefix:
 # its port opens, its audio helper starts from libexec/, and (on a display, when WM_CLASS is
 # given) its window has that class. Then it is told to end.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-2.0-or-later
 # scripts/setup-deps on a machine without apt: it names the packages the build needs and stops,
 # unless TAVRO_SKIP_DEPS=1 says that they are there.
 # Usage: setup-deps.sh SOURCE_DIR

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What the help, the manual page and the completions read from a command's arguments text.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavroctl as a user runs it: the built program, its output and its exit code.
 
 #include "tools/TavroctlTestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the main window routes the notifications of its pages and the commands of its tray
 // menu: the shell's own controls and the device list here; everything else goes to the selected
 // device's page, whose editors' controllers take the control names they own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // What tavroctl tells about itself: the help text, the manual page and the shell completions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program, started as a process: single instance, the message port, the end.
 
 #include <QProcess>

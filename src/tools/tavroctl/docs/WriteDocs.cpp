@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Writes tavroctl's manual page and shell completions into a folder; run by the build.
 // Usage: tavroctl-docs FOLDER YYYY-MM-DD
 
