@@ -379,7 +379,9 @@ std::string ZshCompletion() {
         std::string summary;
         for (const char* ch = o.summary; *ch && *ch != ';'; ++ch)
             summary += *ch == '[' || *ch == ']' ? std::string("\\") + *ch : std::string(1, *ch);
-        std::string spec = *o.shortName ? "(" + std::string(o.shortName) + " " + o.name + ")" : "";
+        // "-h" and "--help" exclude each other.
+        const std::string excluded =
+            *o.shortName ? "(" + std::string(o.shortName) + " " + o.name + ")" : "";
         const std::string names =
             *o.shortName ? "{" + std::string(o.shortName) + "," + o.name + "}" : "";
         std::string action;
@@ -387,8 +389,8 @@ std::string ZshCompletion() {
             action = ":" + std::string(o.value) + ":" +
                      (*o.choices ? "(" + std::string(o.choices) + ")" : std::string("_files -/"));
         if (*o.shortName)
-            page += "    " + ShellQuoted(spec) + names + ShellQuoted("[" + summary + "]" + action) +
-                    " \\\n";
+            page += "    " + ShellQuoted(excluded) + names +
+                    ShellQuoted("[" + summary + "]" + action) + " \\\n";
         else
             page +=
                 "    " + ShellQuoted(std::string(o.name) + "[" + summary + "]" + action) + " \\\n";
