@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Light engine benchmarks: one step of every effect over the keyboard's 170 lights, the
 // per-light engine, the program player, the steppers, the sync step, the band levels, and a
 // measurement of a real keyboard light thread (wakes per second and CPU share).

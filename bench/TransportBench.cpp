@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The transport's cost per report: descriptor parsing and unpacking, and command round trips
 // against a virtual device (a light frame is streamed every 50 ms while the PC drives the
 // keyboard's lights, 7 reports by cable and 15 by receiver).

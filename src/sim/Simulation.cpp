@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/Simulation.h"
 
 #include "core/hid/HidrawBackend.h"
@@ -65,7 +66,10 @@ Simulation::Simulation() : backend_(std::make_shared<VirtualHidBackend>()) {}
 
 Simulation::~Simulation() {
     devices_.clear();  // each device saves its state as it goes
-    if (installed_) SetHidBackend(previous_);
+    if (installed_) {
+        SetHidBackend(previous_);
+        SetUserDataDirOverride("");
+    }
 }
 
 bool Simulation::Start(const std::vector<SimDeviceSpec>& specs, const std::string& stateDir,
@@ -98,6 +102,7 @@ bool Simulation::Start(const std::vector<SimDeviceSpec>& specs, const std::strin
     }
     for (auto& device : made)
         devices_.push_back(std::move(device));
+    stateDir_ = stateDir;
     return true;
 }
 
@@ -120,7 +125,13 @@ void Simulation::Install() {
     previous_ = GetHidBackend();
     SetHidBackend(std::make_shared<CompositeHidBackend>(
         std::vector<std::shared_ptr<HidBackend>>{std::make_shared<HidrawBackend>(), backend_}));
+    SetUserDataDirOverride(DataDir());
     installed_ = true;
+}
+
+std::string Simulation::DataDir() const {
+    if (!stateDir_.empty()) return JoinPath(stateDir_, "data/");
+    return DataHome() + kProductName + " (simulated)/";
 }
 
 }  // namespace tavro

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <memory>
@@ -43,13 +44,18 @@ class Simulation {
     VirtualDevice* Find(SimKind kind, int n = 0) const;
 
     // Makes the process-wide HID backend the system's hidraw nodes plus these devices, and
-    // restores the previous one when the simulation ends.
+    // the user data folder DataDir(), so that a run on virtual devices never touches the real
+    // profiles. Both are restored when the simulation ends.
     void Install();
+    // "<state folder>/data/", or without a state folder "TAVRO QLX40 Driver (simulated)/"
+    // beside the user's real data folder.
+    std::string DataDir() const;
 
   private:
     std::shared_ptr<VirtualHidBackend> backend_;
     std::vector<std::unique_ptr<VirtualDevice>> devices_;
     std::shared_ptr<HidBackend> previous_;
+    std::string stateDir_;
     bool installed_ = false;
 };
 

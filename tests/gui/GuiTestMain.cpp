@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // GUI tests run on Qt's offscreen platform: no display is needed, and input is real Qt input
 // (QTest events) delivered to real widgets.
 #include <gtest/gtest.h>

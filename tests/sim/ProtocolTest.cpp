@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The command builders against the virtual devices: the exact reports on the wire and what the
 // device stored.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavro-audio-capture as the program meets it: a process that connects to the message port,
 // registers, streams spectrum blocks of a WAV file while asked, and ends when told to, when
 // the program goes away or on a signal.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // WAV files and sounds for the tests of the audio helper and the music lighting.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The audio helper's spectrum and its WAV input, in this process.
 
 #include <gtest/gtest.h>

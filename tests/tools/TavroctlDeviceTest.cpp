@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavroctl's device commands on virtual devices: what reaches the devices' memory (read back
 // from the --sim-state files) and the user's files, and how refusals are reported.
 

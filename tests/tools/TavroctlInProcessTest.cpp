@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavroctl commands run in the test's own process, where the test can act on the virtual
 // devices while a command runs.
 

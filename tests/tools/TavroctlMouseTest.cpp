@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavroctl with the virtual mouse and mouse pad: what reaches their memory (read back from the
 // --sim-state files) and the user's files.
 

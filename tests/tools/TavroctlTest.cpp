@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavroctl as a user runs it: the built program, its output and its exit code.
 
 #include "tools/TavroctlTestSupport.h"
@@ -58,6 +59,7 @@ TEST(Tavroctl, BadCommandLinesAreRefusedWithAReason) {
         {{"--simulate=pad:receiver", "devices"}, 2, "unknown route \"receiver\" for pad"},
         {{"--sim-state", "/tmp/x", "devices"}, 2, "--sim-state needs --simulate"},
         {{"--simulate", "--sim-state"}, 2, "--sim-state needs a folder"},
+        {{"udev-rules", "all"}, 2, "udev-rules takes no arguments"},
     };
     for (const Case& c : cases) {
         const Result r = RunTavroctl(c.args);
@@ -89,4 +91,38 @@ TEST(Tavroctl, SimStateFolderKeepsTheMemoryAndRefusesADamagedFile) {
     std::string mouse;
     ASSERT_TRUE(tavro::ReadFileBytes(dir.Path() + "mouse.json", mouse));
     EXPECT_EQ(mouse, "{\"kind\":\"keyboard\"}");
+}
+
+TEST(Tavroctl, UdevRulesPrintsTheShippedRuleFile) {
+    const Result r = RunTavroctl({"udev-rules"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, Slurp(TAVRO_SOURCE_DIR "/packaging/70-tavro-qlx40.rules"))
+        << "packaging/70-tavro-qlx40.rules is out of date: write it with tavroctl udev-rules";
+}
+
+// Profiles made on virtual devices never land among the real ones: with a state folder they
+// are kept inside it, otherwise in a folder of their own beside the real one.
+TEST(Tavroctl, SimulatedRunsKeepTheirDataApartFromTheRealData) {
+    tavro::test::TempDir home, state;
+    const std::string real = home.Path() + "TAVRO QLX40 Driver/";
+    const struct {
+        std::vector<std::string> options;
+        std::string folder;
+    } cases[] = {
+        {{"--sim-state", state.Path()}, state.Path() + "data/keyboard/"},
+        {{}, home.Path() + "TAVRO QLX40 Driver (simulated)/keyboard/"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"profile", "add"});
+        const Result r = RunTavroctl(args, "keyboard", home.Path().c_str());
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(tavro::ListFiles(c.folder).empty());
+        EXPECT_FALSE(tavro::DirExists(real));
+    }
+    // A run on the real devices starts from its own, untouched data.
+    const Result r = RunTavroctl({"--json", "profile", "list"}, nullptr, home.Path().c_str());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ParseJson(r.out)["profiles"].size(), 1u);
 }

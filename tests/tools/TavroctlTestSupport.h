@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // Runs the built tavroctl as a user does: its output and its exit code.
@@ -114,7 +115,6 @@ class User : public ::testing::Test {
         doc["areas"][name] = hex;
         ASSERT_TRUE(tavro::WriteFileAtomic(state.Path() + "keyboard.json", doc.toStyledString()));
     }
-    std::string KeyboardFolder() { return home.Path() + "TAVRO QLX40 Driver/keyboard/"; }
     // A macro file of `events` presses and releases of key `button`.
     std::string MacroFile(const std::string& name, int events, int button) {
         Json::Value doc;

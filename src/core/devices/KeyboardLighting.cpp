@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard's light thread, live light frames and per-key colours.
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard's connection, profile and downloads.
 
 #include "core/devices/KeyboardModel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse's connection, profile, keys and downloads.
 
 #include "core/devices/MouseModel.h"

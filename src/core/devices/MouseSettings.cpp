@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse's settings page operations (polling rate, DPI stages, pointer words) and its
 // event codes.
 

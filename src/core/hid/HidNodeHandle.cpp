@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The I/O of an open HID node collection, shared by the hidraw and the virtual backend.
 
 #include <poll.h>

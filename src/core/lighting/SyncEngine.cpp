@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "core/lighting/SyncEngine.h"
 
 #include "core/lighting/LightEffects.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "core/macros/MacroRecorder.h"
 
 #include "core/keys/KeyTables.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "core/platform/Folders.h"
 
 #include <sys/stat.h>
@@ -17,6 +18,10 @@ std::mutex& OverrideMutex() {
     return m;
 }
 std::string& ResourceOverride() {
+    static std::string dir;
+    return dir;
+}
+std::string& UserDataOverride() {
     static std::string dir;
     return dir;
 }
@@ -81,15 +86,42 @@ void SetResourceDirOverride(const std::string& dir) {
     ResourceOverride() = dir.empty() ? std::string() : WithSlash(dir);
 }
 
-std::string DefaultDataDir() { return ResourceDir() + "DefaultData/"; }
-std::string SkinDir() { return ResourceDir() + "skin/"; }
-std::string FontDir() { return ResourceDir() + "Font/"; }
-
-std::string UserDataDir() {
-    return XdgDir("XDG_DATA_HOME", ".local/share") + kProductName + "/";
+void SetUserDataDirOverride(const std::string& dir) {
+    std::lock_guard lock(OverrideMutex());
+    UserDataOverride() = dir.empty() ? std::string() : WithSlash(dir);
 }
 
-std::string ConfigDir() { return XdgDir("XDG_CONFIG_HOME", ".config") + kProductName + "/"; }
+std::string HelperProgramPath(const std::string& name) {
+    const std::string installed = ProgramDir() + TAVRO_LIBEXEC_FROM_BIN + name;
+    if (::access(installed.c_str(), X_OK) == 0) return installed;
+    return ProgramDir() + name;
+}
+
+std::string DefaultDataDir() {
+    return ResourceDir() + "DefaultData/";
+}
+std::string SkinDir() {
+    return ResourceDir() + "skin/";
+}
+std::string FontDir() {
+    return ResourceDir() + "Font/";
+}
+
+std::string DataHome() {
+    return XdgDir("XDG_DATA_HOME", ".local/share");
+}
+
+std::string UserDataDir() {
+    {
+        std::lock_guard lock(OverrideMutex());
+        if (!UserDataOverride().empty()) return UserDataOverride();
+    }
+    return DataHome() + kProductName + "/";
+}
+
+std::string ConfigDir() {
+    return XdgDir("XDG_CONFIG_HOME", ".config") + kProductName + "/";
+}
 
 std::string RuntimeDir() {
     const char* value = std::getenv("XDG_RUNTIME_DIR");

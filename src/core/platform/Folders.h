@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <string>
@@ -17,7 +18,9 @@ std::string ResourceDir();
 std::string DefaultDataDir();  // ResourceDir() + "DefaultData/"
 std::string SkinDir();         // ResourceDir() + "skin/"
 std::string FontDir();         // ResourceDir() + "Font/"
-// $XDG_DATA_HOME (default ~/.local/share) + "/TAVRO QLX40 Driver/".
+// $XDG_DATA_HOME (default ~/.local/share).
+std::string DataHome();
+// DataHome() + "TAVRO QLX40 Driver/", unless SetUserDataDirOverride chose another folder.
 std::string UserDataDir();
 // $XDG_CONFIG_HOME (default ~/.config) + "/TAVRO QLX40 Driver/".
 std::string ConfigDir();
@@ -26,6 +29,14 @@ std::string RuntimeDir();
 
 // Tests and tools point the resource folder elsewhere; an empty path restores the default.
 void SetResourceDirOverride(const std::string& dir);
+// A run on virtual devices keeps its profiles apart from the user's real ones; an empty path
+// restores the default.
+void SetUserDataDirOverride(const std::string& dir);
+
+// A helper program such as "tavro-audio-capture": in the program's private libexec folder when
+// it is installed there (found from the executable's folder, so that an installed tree can be
+// moved), otherwise beside the executable, as in the build tree.
+std::string HelperProgramPath(const std::string& name);
 
 // Joins two path pieces with exactly one '/' between them.
 std::string JoinPath(const std::string& a, const std::string& b);

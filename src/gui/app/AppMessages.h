@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include "gui/devices/PageController.h"  // the page timers: kTimerProfileSwitch
@@ -18,7 +19,6 @@ inline constexpr int kMsgInputHook = 0x041E;            // wParam 1 install, 0 r
 
 // The main window's timers.
 inline constexpr int kTimerLayoutScale = 1011;  // once, 100 ms after initialisation
-inline constexpr int kTimerTrayMenu = 1032;     // once, 10 ms after a right click on the tray icon
 inline constexpr int kTimerGameLight = 1066;    // once, 5000 ms after a game event
 
 }  // namespace tavro

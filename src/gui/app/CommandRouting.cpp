@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Where the main window routes the notifications of its pages and the commands of its tray
 // menu: the shell's own controls and the device list here; everything else goes to the selected
 // device's page, whose editors' controllers take the control names they own.
@@ -14,11 +15,11 @@ namespace tavro {
 void CMainWnd::RouteCommand(TNotifyUI& msg) {
     const QString name = msg.sender ? msg.sender->GetName() : QString();
     if (msg.type == QLatin1String("click")) {
-        if (IsControl(name, "closebtn")) return HideToTray();
+        if (IsControl(name, "closebtn")) return LeaveToTray(true);
         if (IsControl(name, "minbtn")) return showMinimized();
         if (IsControl(name, "maxbtn")) return showMaximized();
         if (IsControl(name, "restorebtn")) return showNormal();
-        if (IsControl(name, "nodevice_ok_btn")) return hide();
+        if (IsControl(name, "nodevice_ok_btn")) return LeaveToTray(false);
         if (IsControl(name, "control_light_status"))
             return SetLightControl(GetLightControl() ? 0 : 1);
         if (IsControl(name, "device_select_prev")) return SelectNextEntry(-1);
@@ -56,6 +57,8 @@ void CMainWnd::OnMenuCommand(const MenuCommand& command) {
         close();
         return;
     }
+    if (command.name == QLatin1String("show")) return ShowFromTray();
+    if (command.name == QLatin1String("light")) return SetLightControl(GetLightControl() ? 0 : 1);
     DebugLogf("tray menu %s: no handler yet", qPrintable(command.name));
 }
 

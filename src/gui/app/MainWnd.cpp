@@ -1,12 +1,14 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/app/MainWnd.h"
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
@@ -24,6 +26,7 @@
 #include "gui/devices/DevicePage.h"
 #include "gui/lighting/LightControl.h"
 #include "gui/ui/Containers.h"
+#include "gui/ui/Menu.h"
 #include "gui/ui/MsgWnd.h"
 #include "gui/ui/Resources.h"
 
@@ -140,7 +143,8 @@ CMainWnd::CMainWnd(IDeviceHub& hub, MessagePort* port)
     : WindowImplBase(nullptr, Qt::Window),
       hub_(hub),
       port_(port),
-      audioHelper_(ProgramDir() + "tavro-audio-capture") {
+      audioHelper_(HelperProgramPath("tavro-audio-capture")),
+      trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     setWindowTitle(QString::fromUtf8(kProductName));
 }
 
@@ -325,10 +329,6 @@ void CMainWnd::OnTimer(int id) {
             LayoutScale();
             update();
             break;
-        case kTimerTrayMenu:
-            KillTimer(id);
-            PopupMenu(QStringLiteral("menu.xml"), QCursor::pos());
-            break;
         case kTimerGameLight:
             KillTimer(id);
             EndGameLighting();
@@ -393,6 +393,7 @@ void CMainWnd::ApplyLanguage(int index) {
         if (entry.id >= 0 && WriteLanguageSetting(static_cast<unsigned>(entry.id)))
             DebugLog("写成功！");
     }
+    BuildTrayMenu();
     update();
     for (CPopupWnd* popup : popups_)
         if (popup) popup->OnMainMessage(kMsgApplyLanguage, 0, 0);
@@ -406,6 +407,9 @@ void CMainWnd::SetLightControl(int on) {
 }
 
 void CMainWnd::ShowLightControl() {
+    if (trayMenu_)
+        if (auto* light = trayMenu_->findChild<QAction*>(QStringLiteral("light")))
+            light->setChecked(lightControl_);
     CControlUI* control = FindControl(QStringLiteral("control_light_status"));
     if (!control) return;
     control->SetResourceText(true);
@@ -550,23 +554,57 @@ void CMainWnd::HideToTray() {
 }
 
 void CMainWnd::OnTrayActivated(QSystemTrayIcon::ActivationReason reason) {
-    if (!awake_) return;
-    if (reason == QSystemTrayIcon::Context) {
-        SetTimer(kTimerTrayMenu, 10);
-        return;
-    }
-    if (reason != QSystemTrayIcon::Trigger) return;
+    // A right click opens the icon's own menu (BuildTrayMenu).
+    if (!awake_ || reason != QSystemTrayIcon::Trigger) return;
     UpdateNoDeviceLink();
     if (isVisible() && !isMinimized()) {
         HideToTray();
         return;
     }
+    ShowFromTray();
+}
+
+void CMainWnd::ShowFromTray() {
     ClosePopups();
     LayoutScale();
     showNormal();
     raise();
     activateWindow();
     hub_.SetStatusPaused(false);
+}
+
+void CMainWnd::LeaveToTray(bool pauseStatus) {
+    if (!trayAvailable_()) {
+        ClosePopups();
+        close();
+        return;
+    }
+    if (pauseStatus)
+        HideToTray();
+    else
+        hide();
+    // Once a run, so that the user knows where the program went.
+    if (trayNoticeGiven_ || !tray_) return;
+    trayNoticeGiven_ = true;
+    DebugLog("tray notice");
+    tray_->showMessage(QString::fromUtf8(kProductName),
+                       CResourceManager::Instance().GetText(QStringLiteral("tray_notice_text")),
+                       QSystemTrayIcon::Information, 8000);
+}
+
+void CMainWnd::SetTrayAvailability(std::function<bool()> available) {
+    trayAvailable_ = std::move(available);
+}
+
+void CMainWnd::BuildTrayMenu() {
+    if (!tray_) return;
+    QMenu* menu = BuildMenu(QStringLiteral("menu.xml"), this,
+                            [this](const MenuCommand& command) { OnMenuCommand(command); });
+    if (!menu) return;
+    tray_->setContextMenu(menu);
+    delete trayMenu_;
+    trayMenu_ = menu;
+    ShowLightControl();
 }
 
 void CMainWnd::SetPopup(Popup which, CPopupWnd* window) {
@@ -640,6 +678,14 @@ void CMainWnd::Shutdown() {
         audioGuard_->Revoke();
     }
     if (tray_) tray_->hide();
+}
+
+void CMainWnd::showEvent(QShowEvent* event) {
+    // The caption's close button says what it does: without a tray it ends the program.
+    if (CControlUI* close = FindControl(QStringLiteral("closebtn")))
+        close->SetToolTip(trayAvailable_() ? QStringLiteral("close_tip")
+                                           : QStringLiteral("quit_tip"));
+    WindowImplBase::showEvent(event);
 }
 
 void CMainWnd::closeEvent(QCloseEvent* event) {

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 #include <QPointer>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,7 +26,8 @@ class MessagePort;
 // The program's main window, the shell: the window, the worker slots, the popup windows, the
 // tray icon, the language, the lighting-control switch and the routes of its own controls.
 // Every other route goes to the selected device page, whose editors' controllers take it. It
-// is hidden until the scan's first pass, and hides to the tray instead of closing.
+// is hidden until the scan's first pass, and hides to the tray instead of closing when the
+// desktop has a tray.
 class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHost {
   public:
     enum class Popup { Settings, About, ColorPicker, Music };
@@ -93,9 +96,12 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     bool IsWorkerRunning(int slot) const;
     IDeviceHub& Hub() { return hub_; }
     // The audio helper that the window starts and keeps running: by default
-    // tavro-audio-capture beside the program, without arguments; an empty program means none.
+    // tavro-audio-capture (HelperProgramPath), without arguments; an empty program means none.
     // Set it before Create.
     void SetAudioHelper(const std::string& program, const QStringList& arguments = {});
+    // Whether the desktop shows a system tray; asked whenever the window would hide into it.
+    // By default Qt is asked.
+    void SetTrayAvailability(std::function<bool()> available);
 
   protected:
     void InitWindow() override;
@@ -105,6 +111,7 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     void OnMenuCommand(const MenuCommand& command) override;
     void OnScreenChanged() override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -123,6 +130,12 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     void ShowLightControl();
     void OnGameEvent(int64_t action, int64_t mode);
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
+    void ShowFromTray();
+    // Closing by the caption's button or the no-device page: into the tray (pausing the
+    // status polls when asked), or, without a tray to come back from, the end of the program.
+    void LeaveToTray(bool pauseStatus);
+    // The tray icon's menu from "menu.xml", in the current language.
+    void BuildTrayMenu();
     // The desktop's size, for the mouse's settings.
     void TellScreenSize();
     // The page of a model, if it has a shown entry.
@@ -137,6 +150,9 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     std::array<std::unique_ptr<WorkerThread>, kWorkerSlots> workers_;
     std::array<QPointer<CPopupWnd>, 4> popups_;
     QSystemTrayIcon* tray_ = nullptr;
+    QMenu* trayMenu_ = nullptr;
+    std::function<bool()> trayAvailable_;
+    bool trayNoticeGiven_ = false;
     int languageIndex_ = -1;
     int lightControl_ = 1;
     bool windowActive_ = false;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/app/Program.h"
 
 #include <sys/socket.h>
@@ -123,7 +124,10 @@ int RunProgram(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
+    // The window class (X11) and the application id (Wayland) by which the desktop matches
+    // the window with tavro-qlx40.desktop.
     app.setApplicationName(QStringLiteral("tavro-qlx40"));
+    app.setDesktopFileName(QStringLiteral("tavro-qlx40"));
     app.setQuitOnLastWindowClosed(false);  // the window hides to the tray; "exit" ends us
     ApplyTheme(app);
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Shows a skin file in a window, the way the program builds it, or saves a picture of it.
 //   tavro-skin-preview [--skin-dir DIR] [--language FILE] [--grab OUT.png] SKIN
 // SKIN is a resource id of res.xml or a path (relative to the skin folder, or absolute).

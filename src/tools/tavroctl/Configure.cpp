@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavroctl download, key, macro and light: changing a device's profile and sending it.
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavroctl interfaces: the HID interfaces of supported devices, as the device scan matches them.
 // tavroctl devices: the devices the scan connects, their route, link and battery.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavroctl info: what the device holds and what its current profile says.
 
 #include <cstdio>

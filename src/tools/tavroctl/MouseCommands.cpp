@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavroctl dpi, polling-rate and fire-keys: the mouse's own settings.
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavroctl send / listen: a client of the running program's message port.
 
 #include <pthread.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavroctl profile: the device's named profiles, as the profile manager keeps them.
 
 #include <ostream>

@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "tools/tavroctl/Tavroctl.h"
 
 #include <cstdlib>
 #include <optional>
 #include <ostream>
 
+#include "tools/tavroctl/Docs.h"
 #include "tools/tavroctl/Session.h"
 
 namespace tavro::tools {
@@ -13,33 +15,7 @@ namespace {
 int RunHelp(Context& context, const std::vector<std::string>& args);
 
 void PrintUsage(std::ostream& out) {
-    out << "Usage: tavroctl [OPTIONS] COMMAND [ARGUMENTS]\n"
-           "\n"
-           "Options:\n"
-           "  --simulate[=LIST]  add virtual devices to the HID devices found; LIST is\n"
-           "                     keyboard,mouse,pad,headset, each optionally followed by\n"
-           "                     :cable, :receiver or :both (default keyboard,mouse,pad);\n"
-           "                     TAVRO_SIMULATE=LIST does the same\n"
-           "  --sim-state DIR    keep the virtual devices' memory in DIR between runs\n"
-           "  --device KIND      the device to work on: keyboard (the default; the mouse\n"
-           "                     for dpi, polling-rate and fire-keys), mouse, pad or\n"
-           "                     headset\n"
-           "  --json             print results as JSON\n"
-           "  -h, --help         show this help\n"
-           "  --version          show the version\n"
-           "\n"
-           "Commands:\n";
-    for (const Command& c : Commands()) {
-        std::string head = std::string(c.name) + (*c.arguments ? " " : "") + c.arguments;
-        // Long argument lists put the summary on a line of its own.
-        if (head.size() < 18)
-            head.resize(18, ' ');
-        else
-            head += "\n                    ";
-        out << "  " << head << " " << c.summary << "\n";
-    }
-    out << "\nExit codes: 0 done, 1 failed, 2 bad command line, 3 device not connected or not "
-           "linked.\n";
+    out << UsageText();
 }
 
 int RunHelp(Context& context, const std::vector<std::string>& args) {
@@ -107,6 +83,9 @@ const std::vector<Command>& Commands() {
          "send a message to the running program (e.g. Game_Start 0 0)", RunSend},
         {"listen", "[--as TITLE] [--for SECONDS] [--count N]",
          "print what the running program sends to its clients", RunListen},
+        {"udev-rules", "",
+         "print the udev rule file that lets the logged-in user open the supported devices",
+         RunUdevRules},
         {"help", "", "show this help", RunHelp},
     };
     return commands;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // tavroctl watch: the devices' events, status and hot-plug as they arrive, until Ctrl-C, a
 // time limit or a number of lines.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // What every device has: light records and colours, status flags, folders and name lists.
 
 #include <gtest/gtest.h>

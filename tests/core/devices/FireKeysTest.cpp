@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The fire-key files: defaults, bullets, reset, import and export.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard's data blocks, built from plain tables.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Event codes, the status block, the light thread and the per-key colours.
 
 #include <gtest/gtest.h>

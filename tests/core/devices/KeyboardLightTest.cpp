@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard's light effects on a virtual keyboard: the effect frame by frame, the streamed
 // frames of the PC-driven modes, key events reaching the reactive effects, and the
 // cross-device synchronisation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The keyboard model end to end on a virtual keyboard: what it reads, what it sends, what it
 // keeps in the profile.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse's and the pad's data blocks, built from plain values.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse model on a virtual mouse: what it reads, what reaches the mouse's memory, the link
 // gate on the receiver route, the settings page's operations and the event codes.
 

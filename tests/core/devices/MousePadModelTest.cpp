@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The mouse pad model on a virtual pad: its record, its light thread and its events.
 
 #include <gtest/gtest.h>

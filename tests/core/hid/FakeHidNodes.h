@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // A udev-free stand-in for the system's hidraw nodes: a table of nodes that the Linux backend

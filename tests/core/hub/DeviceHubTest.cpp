@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Hot-plug on virtual devices: arrivals, removals and the route switch between cable and
 // receiver.
 

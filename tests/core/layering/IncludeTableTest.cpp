@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The core's modules depend on each other in one direction only. This reads the include lines
 // of every source of src/core and checks them against the table below; the table itself must
 // stay free of cycles, so that a new arrow cannot quietly close a loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The device list entry and the power indicator as the program's skin builds them.
 
 #include "gui/app/AppTestSupport.h"

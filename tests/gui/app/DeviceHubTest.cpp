@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The main window with the program's device hub on virtual devices: entries, pages, hot-plug,
 // the wireless link, the editors on the pages and the end.
 

@@ -1,8 +1,12 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include <unistd.h>
 #include <QAction>
 #include <QMenu>
+#include <QSystemTrayIcon>
 
 #include "core/ipc/DeviceReport.h"
+#include "core/platform/Diagnostics.h"
+#include "core/platform/Files.h"
 #include "core/platform/IniFile.h"
 #include "gui/app/AppTestSupport.h"
 #include "core/profiles/DefaultData.h"
@@ -31,6 +35,24 @@ class RecordingPopup : public CPopupWnd {
     std::vector<std::tuple<int, qint64, qint64>> told;
     std::vector<std::string> forwarded;
 };
+
+void Click(CControlUI* control) {
+    ASSERT_NE(control, nullptr);
+    QTest::mouseClick(control->Widget(), Qt::LeftButton, {}, control->Widget()->rect().center());
+}
+
+// An item of the tray icon's own menu.
+QAction* TrayItem(CMainWnd& wnd, const char* name) {
+    auto* tray = wnd.findChild<QSystemTrayIcon*>();
+    QMenu* menu = tray ? tray->contextMenu() : nullptr;
+    return menu ? menu->findChild<QAction*>(QLatin1String(name)) : nullptr;
+}
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    ReadFileBytes(path, text);
+    return text;
+}
 
 }  // namespace
 
@@ -196,6 +218,8 @@ TEST_F(Shell, LanguageIsStoredReadBackAndAnsweredToPopups) {
     EXPECT_EQ(static_cast<CLabelUI*>(Find("nodevice_title"))->text(), QStringLiteral("未连接设备"));
     Find("text_test")->SetText(QStringLiteral("light_control_off"));
     EXPECT_EQ(Find("text_test")->GetText(), QStringLiteral("不控制灯光"));
+    ASSERT_NE(TrayItem(*wnd, "exit"), nullptr);
+    EXPECT_EQ(TrayItem(*wnd, "exit")->text(), QStringLiteral("退出"));
     EXPECT_EQ(about.told,
               (std::vector<std::tuple<int, qint64, qint64>>{{kMsgApplyLanguage, 0, 0}}));
     EXPECT_EQ(hub.languageChanges, 1);
@@ -229,14 +253,26 @@ TEST(LanguageIndex, FollowsTheStoredIdAndFallsBackToTheFirstEntry) {
     EXPECT_EQ(ReadLanguageIndex(), 0);
 }
 
-TEST_F(Shell, TrayMenuExitEndsEveryWorkerWithinItsBound) {
-    ASSERT_TRUE(wnd->PopupMenu(QStringLiteral("menu.xml"), QPoint(10, 10)));
-    auto* menu = wnd->findChild<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
-    ASSERT_NE(menu, nullptr);
-    QAction* exit = menu->findChild<QAction*>(QStringLiteral("exit"));
-    ASSERT_NE(exit, nullptr);
-    EXPECT_EQ(exit->text(), QStringLiteral("Exit"));
-    exit->trigger();
+TEST_F(Shell, TrayMenuShowsTheWindowSwitchesTheLightingAndQuits) {
+    QAction* show = TrayItem(*wnd, "show");
+    QAction* light = TrayItem(*wnd, "light");
+    QAction* quit = TrayItem(*wnd, "exit");
+    ASSERT_TRUE(show && light && quit);
+    EXPECT_EQ(quit->text(), QStringLiteral("Quit"));
+
+    EXPECT_TRUE(light->isChecked());
+    light->trigger();
+    EXPECT_EQ(hub.lightControl, std::vector<int>{0});
+    EXPECT_FALSE(light->isChecked());
+    wnd->SetLightControl(1);  // switched elsewhere: the menu follows
+    EXPECT_TRUE(light->isChecked());
+
+    wnd->HideToTray();
+    show->trigger();
+    EXPECT_TRUE(wnd->isVisible());
+    EXPECT_EQ(hub.pauses, (std::vector<bool>{false, true, false}));
+
+    quit->trigger();
     // Every worker returned (none was left running detached) and the window is gone.
     EXPECT_TRUE(hub.scanReturned);
     EXPECT_TRUE(hub.syncReturned);
@@ -244,6 +280,50 @@ TEST_F(Shell, TrayMenuExitEndsEveryWorkerWithinItsBound) {
         EXPECT_FALSE(wnd->IsWorkerRunning(slot));
     EXPECT_FALSE(wnd->isVisible());
 }
+
+// With a tray, the caption's close button and the no-device page's OK hide the window into it
+// (the close button also pauses the status polls), and the first time says where it went.
+TEST_F(Shell, ClosingHidesIntoTheTrayWhenThereIsOne) {
+    TempDir dir;
+    {
+        ScopedEnv debug("TAVRO_DEBUG", dir.Path() + "log");
+        ReloadDebugSettings();
+        wnd->SetTrayAvailability([] { return true; });
+        for (const char* button : {"closebtn", "nodevice_ok_btn", "closebtn"}) {
+            SCOPED_TRACE(button);
+            wnd->hide();
+            wnd->BringToFront();
+            EXPECT_EQ(Find("closebtn")->GetToolTip(), QStringLiteral("Close to the tray"));
+            Click(Find(button));
+            EXPECT_FALSE(wnd->isVisible());
+            EXPECT_TRUE(wnd->IsWorkerRunning(CMainWnd::kScanSlot));
+        }
+    }
+    ReloadDebugSettings();
+    EXPECT_EQ(std::count(hub.pauses.begin(), hub.pauses.end(), true), 2);
+    const std::string log = ReadText(dir.Path() + "log");
+    const size_t notice = log.find("tray notice");
+    EXPECT_NE(notice, std::string::npos);
+    EXPECT_EQ(log.find("tray notice", notice + 1), std::string::npos) << "told more than once";
+}
+
+// Without a tray a hidden window could not be brought back: both buttons end the program.
+class ClosingWithoutATray : public Shell, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ClosingWithoutATray, EndsTheProgram) {
+    wnd->SetTrayAvailability([] { return false; });
+    wnd->hide();
+    wnd->BringToFront();
+    EXPECT_EQ(Find("closebtn")->GetToolTip(), QStringLiteral("Quit"));
+    Click(Find(GetParam()));
+    EXPECT_TRUE(hub.scanReturned);
+    for (int slot = 0; slot < CMainWnd::kWorkerSlots; ++slot)
+        EXPECT_FALSE(wnd->IsWorkerRunning(slot));
+    EXPECT_FALSE(wnd->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, ClosingWithoutATray,
+                         ::testing::Values("closebtn", "nodevice_ok_btn"));
 
 TEST(CustomControls, AreRegisteredInTheProgramsOrder) {
     CControlFactory::GetInstance().Clear();

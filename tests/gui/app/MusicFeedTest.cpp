@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The music lighting fed by the audio helper: spectrum blocks reaching the main window become
 // band levels of the keyboard and mouse, and a keyboard in music mode lights up with them, on
 // its page and on the device.

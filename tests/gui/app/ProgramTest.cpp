@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The real program, started as a process: single instance, the message port, the end.
 
 #include <QProcess>
@@ -138,9 +139,12 @@ TEST(Program, OnVirtualDevicesListsThemAnswersAndKeepsTheirMemory) {
     EXPECT_EQ(run.ExitCode(), 0);
     const std::string log = ReadAll(env.Path() + "run.log");
     EXPECT_EQ(log.find("超时"), std::string::npos);  // every worker ended within its bound
-    // The virtual devices' memory is kept for the next start.
+    // The virtual devices' memory is kept for the next start, and the profiles made for them
+    // beside it, not among the user's real ones.
     for (const char* file : {"keyboard.json", "mouse.json", "pad.json"})
         EXPECT_TRUE(std::filesystem::exists(state + "/" + file)) << file;
+    EXPECT_TRUE(std::filesystem::exists(state + "/data/keyboard/ProfileList.ini"));
+    EXPECT_FALSE(std::filesystem::exists(env.Path() + "data/TAVRO QLX40 Driver"));
 }
 
 // tavroctl as a client of the running program: "send" delivers, "listen" prints broadcasts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's own skin: every file builds cleanly, and both languages have a text for every
 // text id the skin and the shell show.
 

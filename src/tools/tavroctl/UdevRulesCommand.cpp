@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "core/discovery/UdevRules.h"
+#include "tools/tavroctl/Tavroctl.h"
+
+namespace tavro::tools {
+
+int RunUdevRules(Context& context, const std::vector<std::string>& args) {
+    if (!args.empty()) return context.Fail(kExitUsage, "udev-rules takes no arguments");
+    context.out << UdevRules();
+    return kExitOk;
+}
+
+}  // namespace tavro::tools
