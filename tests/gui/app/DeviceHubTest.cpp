@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "core/devices/KeyboardModel.h"
+#include "core/devices/MouseModel.h"
 #include "core/hid/VirtualHidBackend.h"
+#include "core/keys/AssignmentCode.h"
 #include "gui/app/AppDeviceHub.h"
 #include "gui/app/AppTestSupport.h"
 #include "gui/devices/DevicePage.h"
@@ -479,5 +481,43 @@ TEST_F(HungKeyboard, TheWindowStaysLiveAndTheEntrySaysTheDeviceDoesNotAnswer) {
     EXPECT_TRUE(Until([&] {
         return PageControl(kKindKeyboard, "device_connection")->GetText() ==
                QStringLiteral("USB cable");
+    }));
+}
+
+TEST_F(Devices, ChoosingAMouseProfileOnItsPageSendsItsKeysAsWell) {
+    ASSERT_TRUE(Until([&] { return ShownEntries() == 3; }));
+    Entry(kKindMouse)->Select(true);
+    auto* model = dynamic_cast<MouseModel*>(Page(kKindMouse)->Model());
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(Until([&] {
+        return model->TablesRead() &&
+               Entry(kKindMouse)->IsTimerRunning(CDeviceOptionUI::kTimerPaint);
+    }));
+    // A second profile whose key 2 gives the letter B; the mouse stays on the first.
+    const uint32_t letterB = PackAssignment(0x20, 0x00, 0x05);
+    {
+        auto lock = model->LockState();
+        ASSERT_EQ(model->Profiles().AddProfile(), 1);
+        ASSERT_EQ(model->Profiles().SelectProfile(1), 1);
+        ASSERT_EQ(model->UseSelectedProfile(), 1);
+        ASSERT_EQ(model->SetKeyCode(2, letterB), 1);
+        ASSERT_EQ(model->Profiles().SelectProfile(0), 1);
+        ASSERT_EQ(model->UseSelectedProfile(), 1);
+    }
+    Page(kKindMouse)->Refresh();
+    const size_t slot = model->KeySlots()[2];
+    auto keyTwo = [&] { return mouse->Area(SimArea::KeyTable); };
+    ASSERT_NE(std::vector<uint8_t>(keyTwo().begin() + 3 * slot, keyTwo().begin() + 3 * slot + 3),
+              (std::vector<uint8_t>{0x20, 0x00, 0x05}));
+
+    // Chosen on the page: settings, macros and the key table go to the mouse.
+    auto* combo = dynamic_cast<CComboUI*>(PageControl(kKindMouse, "device_profile_combo"));
+    ASSERT_EQ(combo->GetCount(), 2);
+    combo->SelectItem(1, true);
+    EXPECT_TRUE(Until([&] {
+        const std::vector<uint8_t> table = keyTwo();
+        return table.size() >= 3 * slot + 3 &&
+               std::vector<uint8_t>(table.begin() + 3 * slot, table.begin() + 3 * slot + 3) ==
+                   std::vector<uint8_t>{0x20, 0x00, 0x05};
     }));
 }
