@@ -74,6 +74,43 @@ bool MessagePortClient::Send(const PortMessage& message) {
 }
 
 int MessagePortClient::Receive(PortMessage* out, int timeoutMs) {
+    if (!waiting_.empty()) {
+        *out = std::move(waiting_.front());
+        waiting_.pop_front();
+        return 1;
+    }
+    return Next(out, timeoutMs);
+}
+
+int MessagePortClient::Request(const std::string& kind, const std::string& body, PortReply* out,
+                               int timeoutMs) {
+    const PortRequest request{++lastRequestId_, kind, body};
+    if (!RequestFits(request)) {
+        error_ = "the request's kind or body is too large for the message port";
+        return -1;
+    }
+    if (!Send(EncodeRequest(request))) return -1;
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    PortMessage m;
+    while (true) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const int r = Next(&m, int(std::max<int64_t>(0, left.count())));
+        if (r != 1) {
+            if (r == 0) error_ = "no reply from the program in time";
+            return r;
+        }
+        PortReply reply;
+        if (DecodeReply(m, &reply) && reply.id == request.id) {
+            *out = std::move(reply);
+            return 1;
+        }
+        waiting_.push_back(std::move(m));
+    }
+}
+
+int MessagePortClient::Next(PortMessage* out, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     while (true) {
@@ -124,6 +161,7 @@ void MessagePortClient::Abort() {
 void MessagePortClient::Close() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
+    waiting_.clear();
 }
 
 bool SendToProgram(const PortMessage& message, std::string* error, const std::string& path) {
@@ -131,6 +169,14 @@ bool SendToProgram(const PortMessage& message, std::string* error, const std::st
     const bool sent = client.Connect(path) && client.Send(message);
     if (!sent && error) *error = client.Error();
     return sent;
+}
+
+bool RequestFromProgram(const std::string& kind, const std::string& body, PortReply* reply,
+                        std::string* error, int timeoutMs, const std::string& path) {
+    MessagePortClient client;
+    const bool answered = client.Connect(path) && client.Request(kind, body, reply, timeoutMs) == 1;
+    if (!answered && error) *error = client.Error();
+    return answered;
 }
 
 int ListenToProgram(MessagePortClient& client,

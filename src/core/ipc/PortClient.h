@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -29,15 +30,23 @@ class MessagePortClient {
     // Waits up to timeoutMs (-1: no limit) for the next message: 1 when one arrived, 0 on
     // time-out or after Abort, -1 when the connection ended or carried something unreadable.
     int Receive(PortMessage* out, int timeoutMs = -1);
+    // Sends a request of `kind` and waits up to timeoutMs for its reply: 1 with the reply in
+    // `out`, 0 on time-out or after Abort, -1 when it could not be sent or the connection
+    // ended. Other messages that arrive meanwhile wait for the next Receive.
+    int Request(const std::string& kind, const std::string& body, PortReply* out, int timeoutMs);
     // Ends a Receive of another thread, and every later one, at once. Safe in a signal handler.
     void Abort();
     void Close();
     const std::string& Error() const { return error_; }
 
   private:
+    int Next(PortMessage* out, int timeoutMs);
+
     int fd_ = -1;
     int abortFd_ = -1;
     FrameDecoder decoder_;
+    std::deque<PortMessage> waiting_;  // arrived while a request waited for its reply
+    int64_t lastRequestId_ = 0;
     std::string error_;
 };
 
@@ -46,6 +55,11 @@ class MessagePortClient {
 // Connects, sends one message and disconnects. False with the reason when it could not.
 bool SendToProgram(const PortMessage& message, std::string* error,
                    const std::string& path = MessagePortPath());
+// Connects, sends one request and waits for its reply (see MessagePortClient::Request); false
+// with the reason when there was none.
+bool RequestFromProgram(const std::string& kind, const std::string& body, PortReply* reply,
+                        std::string* error, int timeoutMs,
+                        const std::string& path = MessagePortPath());
 // Hands every message the program sends to a connected client to `onMessage` until the client
 // is aborted (returns 0) or the program goes away (returns -1).
 int ListenToProgram(MessagePortClient& client,

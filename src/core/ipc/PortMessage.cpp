@@ -43,6 +43,56 @@ std::string EncodeFrame(const PortMessage& message) {
     return frame + body;
 }
 
+PortMessage EncodeRequest(const PortRequest& request) {
+    PortMessage m;
+    m.name = kRequestMessage;
+    m.wParam = request.id;
+    m.hasData = true;
+    Put<uint16_t>(m.data, static_cast<uint16_t>(request.kind.size()));
+    m.data += request.kind;
+    m.data += request.body;
+    return m;
+}
+
+bool DecodeRequest(const PortMessage& message, PortRequest* out) {
+    if (message.name != kRequestMessage || !message.hasData || message.data.size() < 2)
+        return false;
+    const size_t kindLength = Get<uint16_t>(message.data, 0);
+    if (kindLength == 0 || kindLength > kMaxRequestKind || 2 + kindLength > message.data.size())
+        return false;
+    out->id = message.wParam;
+    out->kind = message.data.substr(2, kindLength);
+    out->body = message.data.substr(2 + kindLength);
+    return true;
+}
+
+bool RequestFits(const PortRequest& request) {
+    return !request.kind.empty() && request.kind.size() <= kMaxRequestKind &&
+           2 + request.kind.size() + request.body.size() <= kMaxPortData;
+}
+
+PortMessage EncodeReply(const PortReply& reply) {
+    PortMessage m;
+    m.name = kReplyMessage;
+    m.wParam = reply.id;
+    m.lParam = reply.status;
+    m.hasData = true;
+    m.data = reply.body;
+    if (m.data.size() > kMaxPortData) {
+        m.lParam = kPortFailed;
+        m.data = R"({"error":"the reply is larger than the message port carries"})";
+    }
+    return m;
+}
+
+bool DecodeReply(const PortMessage& message, PortReply* out) {
+    if (message.name != kReplyMessage || !message.hasData) return false;
+    out->id = message.wParam;
+    out->status = message.lParam;
+    out->body = message.data;
+    return true;
+}
+
 FrameDecoder::Result FrameDecoder::Next(PortMessage* out) {
     if (!error_.empty()) return Result::kError;
     if (buffer_.size() < 4) return Result::kNeedMore;

@@ -45,6 +45,44 @@ inline constexpr size_t kMaxPortData = 1 << 20;
 
 std::string EncodeFrame(const PortMessage& message);
 
+// Requests: a client asks the running program for something and gets exactly one reply on the
+// same connection. A request travels as a message named kRequestMessage with data: wParam is
+// the client's request id, the data holds the kind's length (u16), the kind ("ui.tree", ...)
+// and the body. The reply is a message named kReplyMessage with data: wParam the request's id,
+// lParam the status (PortStatus), the data the body. Bodies are JSON text unless a kind says
+// otherwise. A request whose kind cannot be read is answered with kPortBadRequest; a reply
+// body larger than a frame carries becomes a kPortFailed reply saying so, never a cut one.
+inline constexpr const char* kRequestMessage = "tavro:request";
+inline constexpr const char* kReplyMessage = "tavro:reply";
+inline constexpr size_t kMaxRequestKind = 64;
+
+enum PortStatus : int64_t {
+    kPortOk = 0,
+    kPortUnknownKind = 1,  // nobody in the program takes this kind
+    kPortBadRequest = 2,   // the body is not what the kind expects
+    kPortFailed = 3,       // understood, but it could not be done; the body says why
+};
+
+struct PortRequest {
+    int64_t id = 0;
+    std::string kind;  // 1 to kMaxRequestKind bytes
+    std::string body;
+};
+
+struct PortReply {
+    int64_t id = 0;
+    int64_t status = kPortOk;
+    std::string body;
+};
+
+PortMessage EncodeRequest(const PortRequest& request);
+// False when the message is not a request or its kind is missing or too long.
+bool DecodeRequest(const PortMessage& message, PortRequest* out);
+// The request's data must fit a frame (RequestFits); the client checks before it sends.
+bool RequestFits(const PortRequest& request);
+PortMessage EncodeReply(const PortReply& reply);
+bool DecodeReply(const PortMessage& message, PortReply* out);
+
 // Splits a byte stream into messages. Bytes may arrive in any pieces.
 class FrameDecoder {
   public:

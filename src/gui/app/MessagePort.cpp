@@ -101,10 +101,37 @@ void MessagePort::Read(QLocalSocket* socket) {
         if (message.name == kRegisterMessage) {
             SetTitle(it->second, message.data);
             if (onRegister_) onRegister_(message.data);
+        } else if (message.name == kRequestMessage) {
+            HandleRequest(socket, message);
         } else if (onMessage_) {
             onMessage_(message, it->second.title);
         }
     }
+}
+
+void MessagePort::SetRequestHandler(const std::string& kind, RequestHandler handler) {
+    requestHandlers_[kind] = std::move(handler);
+}
+
+void MessagePort::HandleRequest(QLocalSocket* socket, const PortMessage& message) {
+    PortRequest request;
+    const bool readable = DecodeRequest(message, &request);
+    QPointer<QLocalSocket> client(socket);
+    const int64_t id = message.wParam;
+    const Reply reply = [client, id](int64_t status, const std::string& body) {
+        if (client) WriteTo(client, EncodeReply({id, status, body}));
+    };
+    if (!readable) return reply(kPortBadRequest, R"({"error":"the request has no readable kind"})");
+    const auto handler = requestHandlers_.find(request.kind);
+    if (handler == requestHandlers_.end())
+        return reply(kPortUnknownKind, R"({"error":"no such request"})");
+    handler->second(request.body, reply);
+}
+
+void MessagePort::WriteTo(QLocalSocket* socket, const PortMessage& message) {
+    QPointer<QLocalSocket> alive(socket);
+    socket->write(QByteArray::fromStdString(EncodeFrame(message)));
+    if (alive) socket->flush();
 }
 
 void MessagePort::Drop(QLocalSocket* socket) {

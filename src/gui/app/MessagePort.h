@@ -24,6 +24,10 @@ class MessagePort : public QObject {
   public:
     using MessageHandler = std::function<void(const PortMessage& message, const std::string& from)>;
     using RegisterHandler = std::function<void(const std::string& title)>;
+    // The answer to one request: call it once, now or later; a client gone meanwhile gets
+    // nothing.
+    using Reply = std::function<void(int64_t status, const std::string& body)>;
+    using RequestHandler = std::function<void(const std::string& body, const Reply& reply)>;
 
     explicit MessagePort(QObject* parent = nullptr);
     ~MessagePort() override;
@@ -33,6 +37,9 @@ class MessagePort : public QObject {
     // is replaced.
     bool Listen(const QString& path, QString* error);
     void SetHandlers(MessageHandler onMessage, RegisterHandler onRegister);
+    // Requests of `kind` (PortMessage.h) go to `handler`; a kind without one is answered with
+    // kPortUnknownKind.
+    void SetRequestHandler(const std::string& kind, RequestHandler handler);
     void Broadcast(const PortMessage& message);
     // False when no client registered under that title.
     bool SendTo(const std::string& title, const PortMessage& message);
@@ -49,6 +56,8 @@ class MessagePort : public QObject {
     void Read(QLocalSocket* socket);
     void Drop(QLocalSocket* socket);
     void SetTitle(Client& client, const std::string& title);
+    void HandleRequest(QLocalSocket* socket, const PortMessage& message);
+    static void WriteTo(QLocalSocket* socket, const PortMessage& message);
     // To every client, or to those of one title; returns how many there were.
     int Write(const PortMessage& message, const std::string* title);
 
@@ -57,6 +66,7 @@ class MessagePort : public QObject {
     std::map<QLocalSocket*, Client> clients_;
     MessageHandler onMessage_;
     RegisterHandler onRegister_;
+    std::map<std::string, RequestHandler> requestHandlers_;
     mutable std::mutex titlesMutex_;
     std::multiset<std::string> titles_;
 };

@@ -246,3 +246,83 @@ TEST(PortClient, ReportsTheProgramGoingAway) {
     EXPECT_EQ(DescribeMessage(WithData(Message("WM_COPYDATA", 3, -4), 5, "abc")),
               "WM_COPYDATA wParam=3 lParam=-4 dwData=5 data=3 bytes");
 }
+
+TEST(PortRequests, RoundTripAndRefuseWhatIsNotOne) {
+    const PortRequest request{42, "ui.tree", R"({"window":"MainWnd"})"};
+    ASSERT_TRUE(RequestFits(request));
+    PortRequest got;
+    ASSERT_TRUE(DecodeRequest(EncodeRequest(request), &got));
+    EXPECT_EQ(got.id, 42);
+    EXPECT_EQ(got.kind, "ui.tree");
+    EXPECT_EQ(got.body, request.body);
+    ASSERT_TRUE(DecodeRequest(EncodeRequest({7, "k", ""}), &got));
+    EXPECT_EQ(got.body, "");
+
+    const struct {
+        const char* what;
+        PortMessage message;
+    } bad[] = {
+        {"another name", WithData(Message("Game_Start", 1, 0), 0, std::string("\1\0k", 3))},
+        {"no data", Message(kRequestMessage, 1, 0)},
+        {"one byte", WithData(Message(kRequestMessage, 1, 0), 0, std::string("\1", 1))},
+        {"empty kind", WithData(Message(kRequestMessage, 1, 0), 0, std::string("\0\0body", 6))},
+        {"kind past the end",
+         WithData(Message(kRequestMessage, 1, 0), 0, std::string("\x09\0k", 3))},
+        {"kind too long", WithData(Message(kRequestMessage, 1, 0), 0,
+                                   std::string("\x41\0", 2) + std::string(65, 'k'))},
+    };
+    for (const auto& c : bad)
+        EXPECT_FALSE(DecodeRequest(c.message, &got)) << c.what;
+    EXPECT_FALSE(RequestFits({1, std::string(65, 'k'), ""}));
+    EXPECT_FALSE(RequestFits({1, "k", std::string(kMaxPortData, 'b')}));
+
+    // A reply too large for a frame is a failure that says so, not a cut body.
+    PortReply reply;
+    ASSERT_TRUE(DecodeReply(EncodeReply({3, kPortOk, "{}"}), &reply));
+    EXPECT_EQ(reply.id, 3);
+    EXPECT_EQ(reply.status, kPortOk);
+    ASSERT_TRUE(DecodeReply(EncodeReply({3, kPortOk, std::string(kMaxPortData + 1, 'x')}), &reply));
+    EXPECT_EQ(reply.status, kPortFailed);
+    EXPECT_NE(reply.body.find("larger"), std::string::npos);
+    EXPECT_FALSE(DecodeReply(EncodeRequest(request), &reply));
+}
+
+TEST(PortClient, RequestWaitsForItsOwnReplyAndKeepsTheRest) {
+    test::TempDir dir;
+    const std::string path = dir.Path() + "port.sock";
+    TestServer server(path);
+    MessagePortClient client;
+    ASSERT_TRUE(client.Connect(path));
+    server.Accept();
+
+    PortReply reply;
+    std::thread program([&] {
+        const auto got = server.Read(1);
+        ASSERT_EQ(got.size(), 1u);
+        PortRequest request;
+        ASSERT_TRUE(DecodeRequest(got[0], &request));
+        EXPECT_EQ(request.kind, "ui.tree");
+        // A broadcast and a stale reply come first; the client keeps the broadcast.
+        server.Write(EncodeFrame(Message(kLightControlAnnounceMessage, 1, 1)) +
+                     EncodeFrame(EncodeReply({request.id + 100, kPortOk, "stale"})) +
+                     EncodeFrame(EncodeReply({request.id, kPortUnknownKind, "{}"})));
+    });
+    ASSERT_EQ(client.Request("ui.tree", "{}", &reply, 5000), 1) << client.Error();
+    program.join();
+    EXPECT_EQ(reply.status, kPortUnknownKind);
+    EXPECT_EQ(reply.body, "{}");
+    PortMessage m;
+    ASSERT_EQ(client.Receive(&m, 1000), 1);
+    EXPECT_EQ(m.name, kLightControlAnnounceMessage);
+    ASSERT_EQ(client.Receive(&m, 1000), 1);
+    EXPECT_EQ(m.name, kReplyMessage);
+
+    // Nobody answers: the wait ends at its time-out; a gone program ends it at once.
+    EXPECT_EQ(client.Request("ui.tree", "{}", &reply, 50), 0);
+    EXPECT_FALSE(client.Error().empty());
+    server.CloseClient();
+    EXPECT_EQ(client.Request("ui.tree", "{}", &reply, 5000), -1);
+    std::string error;
+    EXPECT_FALSE(RequestFromProgram("ui.tree", "{}", &reply, &error, 100, dir.Path() + "none"));
+    EXPECT_FALSE(error.empty());
+}
