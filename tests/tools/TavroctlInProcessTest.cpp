@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "sim/SimTables.h"
+#include "sim/Simulation.h"
 #include "test_support/TempDir.h"
 #include "tools/tavroctl/Tavroctl.h"
 
@@ -59,17 +60,18 @@ class InProcess : public ::testing::Test {
         std::vector<SimDeviceSpec> specs;
         std::string error;
         ASSERT_TRUE(ParseSimulationList(list, specs, error)) << error;
-        context.simulation = std::make_unique<Simulation>();
-        ASSERT_TRUE(context.simulation->Start(specs, "", error)) << error;
-        context.simulation->Install();
+        simulation = std::make_unique<Simulation>();
+        ASSERT_TRUE(simulation->Start(specs, "", error)) << error;
+        simulation->Install();
     }
-    VirtualDevice& Keyboard() { return *context.simulation->Find(SimKind::Keyboard); }
+    VirtualDevice& Keyboard() { return *simulation->Find(SimKind::Keyboard); }
 
     test::TempDir home;
     test::ScopedEnv xdg{"XDG_DATA_HOME", home.Path()};
     SharedText outText, errText;
     std::ostream out{&outText}, err{&errText};
-    Context context{out, err, false, nullptr, 1, false};
+    Context context{out, err};
+    std::unique_ptr<Simulation> simulation;
 };
 
 int SlotOf(int position) {

@@ -82,6 +82,8 @@ class DeviceModel : public SyncDevice,
     // before, before any posted later. For a thread that may wait, never a UI thread. False
     // (and `fn` not run) once the model is shut down.
     bool RunExclusive(const std::function<void()>& fn);
+    // The same as long as the returned object lives (null once the model is shut down).
+    std::unique_ptr<DeviceWorker::Parked> Park() { return worker_.Park(); }
     // Operations of `op` queued or running (a paint timer skips a frame while one is).
     int PendingOperations(DeviceOp op) const { return worker_.Pending(op); }
     // The state lock (recursive).

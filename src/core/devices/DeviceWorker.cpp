@@ -112,31 +112,42 @@ void DeviceWorker::Run(Event& threadStop) {
     }
 }
 
-bool DeviceWorker::RunExclusive(const std::function<void()>& fn) {
+std::unique_ptr<DeviceWorker::Parked> DeviceWorker::Park() {
     {
         std::lock_guard lock(mutex_);
-        if (stopped_) return false;
+        if (stopped_) return nullptr;
     }
+    auto parked = std::make_unique<Parked>();
     if (!threaded_.load() || OnWorkerThread() ||
-        exclusiveThread_.load() == std::this_thread::get_id()) {
-        fn();
-        return true;
-    }
-    // A job that parks the worker until fn has run on this thread.
-    auto parked = std::make_shared<Event>(true, false);
+        exclusiveThread_.load() == std::this_thread::get_id())
+        return parked;
+    // A job that waits until the Parked goes.
+    auto arrived = std::make_shared<Event>(true, false);
     auto released = std::make_shared<Event>(true, false);
-    Post(DeviceOp::kCommand, [this, parked, released] {
-        parked->Set();
+    Post(DeviceOp::kCommand, [this, arrived, released] {
+        arrived->Set();
         Event::WaitAny({released.get(), &stop_});
     });
-    if (Event::WaitAny({parked.get(), &stop_}) != 0) {
+    if (Event::WaitAny({arrived.get(), &stop_}) != 0) {
         released->Set();
-        return false;
+        return nullptr;
     }
     exclusiveThread_ = std::this_thread::get_id();
+    parked->worker_ = this;
+    parked->released_ = std::move(released);
+    return parked;
+}
+
+DeviceWorker::Parked::~Parked() {
+    if (!released_) return;
+    worker_->exclusiveThread_ = std::thread::id();
+    released_->Set();
+}
+
+bool DeviceWorker::RunExclusive(const std::function<void()>& fn) {
+    const std::unique_ptr<Parked> parked = Park();
+    if (!parked) return false;
     fn();
-    exclusiveThread_ = std::thread::id();
-    released->Set();
     return true;
 }
 

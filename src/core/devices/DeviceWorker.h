@@ -37,10 +37,25 @@ class DeviceWorker {
 
     // Queues `job` (threaded) or runs it now (inline). Nothing runs after Stop.
     void Post(DeviceOp op, Job job);
-    // Runs `fn` on the calling thread with the worker parked: after the jobs queued before it
-    // and before any posted later. For a thread that may wait (a tool, a command host), never
-    // the UI thread. Runs `fn` at once inline, on the worker's own thread or when nested.
-    // False (and `fn` not run) after Stop.
+    // The worker parked: after the jobs queued before it ended, it waits until the Parked goes,
+    // so that the thread holding it has the device to itself. For a thread that may wait (a
+    // tool, a command host), never the UI thread. Inline, on the worker's own thread or when
+    // nested it parks nothing. Null after Stop.
+    class Parked {
+      public:
+        Parked() = default;
+        ~Parked();
+        Parked(const Parked&) = delete;
+        Parked& operator=(const Parked&) = delete;
+
+      private:
+        friend class DeviceWorker;
+        DeviceWorker* worker_ = nullptr;
+        std::shared_ptr<Event> released_;
+    };
+    std::unique_ptr<Parked> Park();
+    // Runs `fn` on the calling thread with the worker parked. False (and `fn` not run) after
+    // Stop.
     bool RunExclusive(const std::function<void()>& fn);
 
     // Jobs of `op` queued or running.

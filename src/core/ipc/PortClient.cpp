@@ -83,7 +83,8 @@ int MessagePortClient::Receive(PortMessage* out, int timeoutMs) {
 }
 
 int MessagePortClient::Request(const std::string& kind, const std::string& body, PortReply* out,
-                               int timeoutMs) {
+                               int timeoutMs,
+                               const std::function<void(const PortMessage&)>& onMessage) {
     const PortRequest request{++lastRequestId_, kind, body};
     if (!RequestFits(request)) {
         error_ = "the request's kind or body is too large for the message port";
@@ -94,9 +95,13 @@ int MessagePortClient::Request(const std::string& kind, const std::string& body,
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     PortMessage m;
     while (true) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        const int r = Next(&m, int(std::max<int64_t>(0, left.count())));
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = int(std::max<int64_t>(0, left.count()));
+        }
+        const int r = Next(&m, wait);
         if (r != 1) {
             if (r == 0) error_ = "no reply from the program in time";
             return r;
@@ -106,7 +111,10 @@ int MessagePortClient::Request(const std::string& kind, const std::string& body,
             *out = std::move(reply);
             return 1;
         }
-        waiting_.push_back(std::move(m));
+        if (onMessage)
+            onMessage(m);
+        else
+            waiting_.push_back(std::move(m));
     }
 }
 

@@ -30,10 +30,12 @@ class MessagePortClient {
     // Waits up to timeoutMs (-1: no limit) for the next message: 1 when one arrived, 0 on
     // time-out or after Abort, -1 when the connection ended or carried something unreadable.
     int Receive(PortMessage* out, int timeoutMs = -1);
-    // Sends a request of `kind` and waits up to timeoutMs for its reply: 1 with the reply in
-    // `out`, 0 on time-out or after Abort, -1 when it could not be sent or the connection
-    // ended. Other messages that arrive meanwhile wait for the next Receive.
-    int Request(const std::string& kind, const std::string& body, PortReply* out, int timeoutMs);
+    // Sends a request of `kind` and waits up to timeoutMs (-1: no limit) for its reply: 1 with
+    // the reply in `out`, 0 on time-out or after Abort, -1 when it could not be sent or the
+    // connection ended. Other messages that arrive meanwhile go to `onMessage`, or, without
+    // one, wait for the next Receive.
+    int Request(const std::string& kind, const std::string& body, PortReply* out, int timeoutMs,
+                const std::function<void(const PortMessage&)>& onMessage = nullptr);
     // Ends a Receive of another thread, and every later one, at once. Safe in a signal handler.
     void Abort();
     void Close();

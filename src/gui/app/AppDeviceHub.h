@@ -50,6 +50,7 @@ class AppDeviceHub : public QObject,
     std::vector<SupportedDevice> SupportedDevices() const override;
 
     DeviceHub& Core() { return *core_; }
+    std::shared_ptr<DeviceHub> SharedCore() const { return core_; }
     // The list entry and page of a model (null when it has none, or they are gone).
     CDeviceOptionUI* EntryOf(const DeviceModel& model) const;
     CTalvenUSBDevice* PageOf(const DeviceModel& model) const;

@@ -113,6 +113,38 @@ void MessagePort::SetRequestHandler(const std::string& kind, RequestHandler hand
     requestHandlers_[kind] = std::move(handler);
 }
 
+void MessagePort::SetExchangeHandler(const std::string& kind, ExchangeHandler handler) {
+    exchangeHandlers_[kind] = std::move(handler);
+}
+
+PortExchange::PortExchange(QLocalSocket* client, int64_t id) : client_(client), id_(id) {}
+
+bool PortExchange::Send(const PortMessage& message) {
+    if (!client_ || replied_) return false;
+    client_->write(QByteArray::fromStdString(EncodeFrame(message)));
+    return client_ != nullptr;
+}
+
+void PortExchange::Reply(int64_t status, const std::string& body) {
+    if (replied_) return;
+    replied_ = true;
+    gone_ = nullptr;
+    if (client_)
+        client_->write(QByteArray::fromStdString(EncodeFrame(EncodeReply({id_, status, body}))));
+}
+
+void PortExchange::OnGone(std::function<void()> gone) {
+    gone_ = std::move(gone);
+    if (!client_) Gone();
+}
+
+void PortExchange::Gone() {
+    if (replied_ || !gone_) return;
+    auto gone = std::move(gone_);
+    gone_ = nullptr;
+    gone();
+}
+
 void MessagePort::HandleRequest(QLocalSocket* socket, const PortMessage& message) {
     PortRequest request;
     const bool readable = DecodeRequest(message, &request);
@@ -122,6 +154,14 @@ void MessagePort::HandleRequest(QLocalSocket* socket, const PortMessage& message
         if (client) WriteTo(client, EncodeReply({id, status, body}));
     };
     if (!readable) return reply(kPortBadRequest, R"({"error":"the request has no readable kind"})");
+    if (const auto exchange = exchangeHandlers_.find(request.kind);
+        exchange != exchangeHandlers_.end()) {
+        auto e = std::make_shared<PortExchange>(socket, id);
+        connect(socket, &QLocalSocket::disconnected, this, [e] { e->Gone(); });
+        connect(socket, &QObject::destroyed, this, [e] { e->Gone(); });
+        exchange->second(request.body, e);
+        return;
+    }
     const auto handler = requestHandlers_.find(request.kind);
     if (handler == requestHandlers_.end())
         return reply(kPortUnknownKind, R"({"error":"no such request"})");

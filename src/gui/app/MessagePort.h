@@ -3,16 +3,17 @@
 
 #include <QByteArray>
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QObject>
+#include <QPointer>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 
 #include "core/ipc/PortMessage.h"
-
-class QLocalSocket;
 
 namespace tavro {
 
@@ -20,6 +21,30 @@ namespace tavro {
 // user, that other programs (a second start, tavroctl, the audio helper, game integrations)
 // connect to. Their messages go to the message handler; the program broadcasts to every
 // client or sends to one client by the title it registered.
+// One request answered piece by piece, on the UI thread: messages to the client that asked,
+// then the reply. When that client goes away first, what it asked may stop (OnGone).
+class PortExchange {
+  public:
+    PortExchange(QLocalSocket* client, int64_t id);
+    int64_t Id() const { return id_; }
+    // A message to the client; false once it is gone.
+    bool Send(const PortMessage& message);
+    // Ends the exchange (nothing more is sent after it).
+    void Reply(int64_t status, const std::string& body);
+    bool ClientGone() const { return !client_; }
+    // Called once when the client disconnects before the reply (at once when it already did).
+    void OnGone(std::function<void()> gone);
+
+  private:
+    friend class MessagePort;
+    void Gone();
+
+    QPointer<QLocalSocket> client_;
+    const int64_t id_;
+    bool replied_ = false;
+    std::function<void()> gone_;
+};
+
 class MessagePort : public QObject {
   public:
     using MessageHandler = std::function<void(const PortMessage& message, const std::string& from)>;
@@ -40,6 +65,10 @@ class MessagePort : public QObject {
     // Requests of `kind` (PortMessage.h) go to `handler`; a kind without one is answered with
     // kPortUnknownKind.
     void SetRequestHandler(const std::string& kind, RequestHandler handler);
+    // Requests of `kind` answered piece by piece (PortExchange).
+    using ExchangeHandler =
+        std::function<void(const std::string& body, std::shared_ptr<PortExchange> exchange)>;
+    void SetExchangeHandler(const std::string& kind, ExchangeHandler handler);
     void Broadcast(const PortMessage& message);
     // False when no client registered under that title.
     bool SendTo(const std::string& title, const PortMessage& message);
@@ -67,6 +96,7 @@ class MessagePort : public QObject {
     MessageHandler onMessage_;
     RegisterHandler onRegister_;
     std::map<std::string, RequestHandler> requestHandlers_;
+    std::map<std::string, ExchangeHandler> exchangeHandlers_;
     mutable std::mutex titlesMutex_;
     std::multiset<std::string> titles_;
 };

@@ -16,6 +16,7 @@
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Folders.h"
 #include "gui/app/AppDeviceHub.h"
+#include "gui/app/CommandHost.h"
 #include "gui/app/CustomControls.h"
 #include "gui/app/MainWnd.h"
 #include "gui/app/MessagePort.h"
@@ -160,6 +161,8 @@ int RunProgram(int argc, char** argv) {
             [&wnd](const PortMessage& m, const std::string&) { wnd.OnRegisteredMessage(m); },
             [&wnd](const std::string& title) { wnd.OnClientRegistered(title); });
         PowerEvents power([&wnd](bool sleeping) { wnd.OnPrepareForSleep(sleeping); });
+        // tavroctl's commands, carried out here while the program owns the devices.
+        CommandHost commands(port, hub->SharedCore());
 
         std::unique_ptr<QSocketNotifier> stopSignals;
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) == 0) {

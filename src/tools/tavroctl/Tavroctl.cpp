@@ -5,23 +5,22 @@
 #include <optional>
 #include <ostream>
 
+#include <pthread.h>
+
+#include <thread>
+
+#include "core/commands/Session.h"
+#include "core/ipc/PortClient.h"
+#include "core/profiles/JsonFile.h"
+#include "sim/Simulation.h"
 #include "tools/tavroctl/Docs.h"
-#include "tools/tavroctl/Session.h"
 
 namespace tavro::tools {
 
 namespace {
 
-int RunHelp(Context& context, const std::vector<std::string>& args);
-
 void PrintUsage(std::ostream& out) {
     out << UsageText();
-}
-
-int RunHelp(Context& context, const std::vector<std::string>& args) {
-    if (!args.empty()) return context.Fail(kExitUsage, "help takes no arguments");
-    PrintUsage(context.out);
-    return kExitOk;
 }
 
 // The value of "--name=value" or of the next argument for "--name value".
@@ -37,62 +36,46 @@ bool OptionValue(const std::vector<std::string>& args, size_t& i, const std::str
     return true;
 }
 
+// Hands the command to the running program and writes what it writes. False, with nothing
+// written, when no program listens on the message port.
+bool RunInProgram(const CommandLine& line, std::ostream& out, std::ostream& err, int& exitCode) {
+    MessagePortClient client;
+    if (!client.Connect()) return false;
+    // Ctrl-C ends the wait; the program then stops the command that was its client's.
+    BlockedStopSignals blocked;
+    std::thread signals([&client] {
+        const sigset_t set = BlockedStopSignals::Set();
+        int signal = 0;
+        if (sigwait(&set, &signal) == 0 && signal != SIGUSR1) client.Abort();
+    });
+    PortReply reply;
+    const int r = client.Request(kCommandRequest, EncodeCommandLine(line), &reply, -1,
+                                 [&](const PortMessage& m) {
+                                     if (m.name != kCommandOutput || !m.hasData) return;
+                                     (m.lParam == 2 ? err : out) << m.data << std::flush;
+                                 });
+    pthread_kill(signals.native_handle(), SIGUSR1);
+    signals.join();
+    Json::Value body;
+    if (r == 1 && reply.status == kPortOk && JsonFile::Parse(reply.body, body) && body.isObject() &&
+        body["exit"].isInt()) {
+        exitCode = body["exit"].asInt();
+    } else if (r == 0) {
+        exitCode = kExitFailed;  // interrupted
+    } else {
+        err << "tavroctl: the running program did not carry out the command"
+            << (client.Error().empty() ? std::string() : ": " + client.Error()) << "\n";
+        exitCode = kExitFailed;
+    }
+    return true;
+}
+
 }  // namespace
 
-int Context::Fail(int code, const std::string& message) const {
-    err << "tavroctl: " << message << "\n";
-    return code;
-}
-
-void Context::PrintJson(const Json::Value& value) const {
-    Json::StreamWriterBuilder writer;
-    writer["indentation"] = "  ";
-    out << Json::writeString(writer, value) << "\n";
-}
-
-const std::vector<Command>& Commands() {
-    static const std::vector<Command> commands = {
-        {"devices", "", "list the connected devices: kind, route, link, battery", RunDevices},
-        {"interfaces", "", "list the supported HID interfaces found (real and virtual)",
-         RunInterfaces},
-        {"info", "", "the device's tables, its state and its current profile", RunInfo},
-        {"profile", "list|select P|add|copy|rename NAME|delete [P]|import FILE|export FILE|reset",
-         "manage the device's profiles (selecting or resetting downloads the profile)", RunProfile},
-        {"download", "", "send the current profile: settings, used macros, macro block, key table",
-         RunDownload},
-        {"key", "set POSITION CODE|reset POSITION",
-         "assign a key position (CODE: hex bytes like 200004, or a key name like A)", RunKey},
-        {"macro", "list|import FILE|assign POSITION MACRO [--repeat 0-3|--count N]",
-         "list, import and assign macros", RunMacro},
-        {"light",
-         "set [--mode M] [--brightness 0-4] [--speed 0-4] [--direction 0|1] "
-         "[--color RRGGBB] [--multicolor on|off]",
-         "change the lighting and send it", RunLight},
-        {"dpi", "list|set STAGE DPI [--position]|enable STAGE on|off|select STAGE",
-         "the mouse's DPI stages (0-4): list, set, switch on or off, select; changes are sent",
-         RunDpi},
-        {"polling-rate", "[OPTION]", "show or set the mouse's polling rate option (0-4)",
-         RunPollingRate},
-        {"fire-keys",
-         "show [GUN]|set GUN BULLET X Y DELAY|reset GUN|import GUN FILE|export GUN FILE|download",
-         "the mouse's four fire-key guns of 30 bullets (X, Y: negative moves left, up)",
-         RunFireKeys},
-        {"watch", "[--for SECONDS] [--count N]", "print events, status and hot-plug as they arrive",
-         RunWatch},
-        {"send", "NAME WPARAM LPARAM [--data FILE --dwdata N]",
-         "send a message to the running program (e.g. Game_Start 0 0)", RunSend},
-        {"listen", "[--as TITLE] [--for SECONDS] [--count N]",
-         "print what the running program sends to its clients", RunListen},
-        {"udev-rules", "",
-         "print the udev rule file that lets the logged-in user open the supported devices",
-         RunUdevRules},
-        {"help", "", "show this help", RunHelp},
-    };
-    return commands;
-}
-
 int RunTavroctl(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    Context context{out, err, false, nullptr, 1, false};
+    Context context{out, err};
+    context.usage = PrintUsage;
+    std::unique_ptr<Simulation> simulation;
     bool simulate = false;
     std::string simulateList, stateDir;
     bool stateGiven = false;
@@ -153,11 +136,18 @@ int RunTavroctl(const std::vector<std::string>& args, std::ostream& out, std::os
         PrintUsage(err);
         return kExitUsage;
     }
-    const Command* command = nullptr;
-    for (const Command& c : Commands())
-        if (commandName == c.name) command = &c;
+    const Command* command = FindCommand(commandName);
     if (!command)
         return context.Fail(kExitUsage, "unknown command \"" + commandName + "\" (try --help)");
+
+    // The program owns the devices while it runs: it carries out what drives them. With
+    // virtual devices of its own tavroctl works alone.
+    if (command->where == Where::kProgram && !simulate) {
+        const CommandLine line{context.json, context.kind, context.kindGiven, commandName,
+                               commandArgs};
+        int exitCode = kExitOk;
+        if (RunInProgram(line, out, err, exitCode)) return exitCode;
+    }
 
     // Before any thread starts, so that every thread inherits the mask.
     std::optional<BlockedStopSignals> signals;
@@ -168,18 +158,21 @@ int RunTavroctl(const std::vector<std::string>& args, std::ostream& out, std::os
         std::string error;
         if (!ParseSimulationList(simulateList, specs, error))
             return context.Fail(kExitUsage, "--simulate: " + error);
-        context.simulation = std::make_unique<Simulation>();
-        if (!context.simulation->Start(specs, stateDir, error)) {
-            context.simulation.reset();
+        simulation = std::make_unique<Simulation>();
+        if (!simulation->Start(specs, stateDir, error)) {
+            simulation.reset();
             return context.Fail(kExitFailed, "virtual devices: " + error);
         }
-        context.simulation->Install();
+        simulation->Install();
+        context.isVirtual = [sim = simulation.get()](const std::string& path) {
+            return sim->Backend()->Owns(path);
+        };
     }
 
     int result = command->run(context, commandArgs);
-    if (context.simulation) {
+    if (simulation) {
         std::string error;
-        if (!context.simulation->Save(error)) {
+        if (!simulation->Save(error)) {
             context.Fail(kExitFailed, "virtual devices: " + error);
             if (result == kExitOk) result = kExitFailed;
         }

@@ -3,6 +3,7 @@
 // the wireless link, the editors on the pages and the end.
 
 #include <QApplication>
+#include <QProcess>
 #include <QTimer>
 #include <chrono>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "core/keys/AssignmentCode.h"
 #include "gui/app/AppDeviceHub.h"
 #include "gui/app/AppTestSupport.h"
+#include "gui/app/CommandHost.h"
 #include "gui/devices/DevicePage.h"
 #include "gui/devices/DevicePower.h"
 #include "gui/lighting/LightControl.h"
@@ -520,4 +522,59 @@ TEST_F(Devices, ChoosingAMouseProfileOnItsPageSendsItsKeysAsWell) {
                std::vector<uint8_t>(table.begin() + 3 * slot, table.begin() + 3 * slot + 3) ==
                    std::vector<uint8_t>{0x20, 0x00, 0x05};
     }));
+}
+
+namespace {
+
+// tavroctl, the real program, as a client of the window under test.
+struct Tavroctl {
+    explicit Tavroctl(const QStringList& args) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("TAVRO_SIMULATE"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(TAVRO_RUNTIME_DIR "/tavroctl"), args);
+    }
+    bool Ended(int ms = 10000) {
+        return QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, ms);
+    }
+    QString Out() { return QString::fromUtf8(process.readAllStandardOutput()); }
+    QProcess process;
+};
+
+}  // namespace
+
+TEST_F(Devices, TavroctlCommandsRunInTheProgramAndItsPagesShowThem) {
+    KeyboardReady();
+    CommandHost host(port, hub.SharedCore());
+    const std::vector<std::string>& modes = Keyboard()->NameLists().defaultLightNames;
+    ASSERT_GT(modes.size(), 3u);
+    const int code = Keyboard()->NameLists().defaultLightValues[3];
+
+    // Carried out by the program against its keyboard: the page shows the new mode at once.
+    Tavroctl light({QStringLiteral("light"), QStringLiteral("set"), QStringLiteral("--mode"),
+                    QStringLiteral("3")});
+    ASSERT_TRUE(light.Ended());
+    EXPECT_EQ(light.process.exitCode(), 0) << light.process.readAllStandardError().toStdString();
+    EXPECT_TRUE(light.Out().contains(QStringLiteral("lighting sent")));
+    EXPECT_EQ(keyboard->Area(SimArea::Params)[1], code);
+    EXPECT_TRUE(Until([&] { return Page(kKindKeyboard)->LightItem()->GetSelectedMode() == 3; }));
+
+    // A watch listens to the program's devices until it has its line.
+    Tavroctl watch({QStringLiteral("watch"), QStringLiteral("--count"), QStringLiteral("1")});
+    ASSERT_TRUE(watch.process.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return watch.process.bytesAvailable() > 0 || watch.process.state() != QProcess::Running;
+        },
+        5000));
+    ASSERT_TRUE(keyboard->SwitchProfile(1));
+    ASSERT_TRUE(watch.Ended());
+    EXPECT_EQ(watch.process.exitCode(), 0);
+    EXPECT_TRUE(watch.Out().contains(QStringLiteral("keyboard: profile 1 selected on the device")));
+
+    // Bad command lines are refused by tavroctl itself, as without the program.
+    Tavroctl bad({QStringLiteral("light"), QStringLiteral("set"), QStringLiteral("--mode"),
+                  QStringLiteral("nine hundred")});
+    ASSERT_TRUE(bad.Ended());
+    EXPECT_EQ(bad.process.exitCode(), 2);
 }

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <ostream>
 
+#include "core/commands/Commands.h"
+#include "core/commands/Session.h"
 #include "core/discovery/Catalogue.h"
 #include "core/hid/HidInterface.h"
 #include "core/hid/HidPath.h"
-#include "tools/tavroctl/Session.h"
-#include "tools/tavroctl/Tavroctl.h"
 
-namespace tavro::tools {
+namespace tavro::commands {
 
 namespace {
 
@@ -116,7 +116,7 @@ int RunInterfaces(Context& context, const std::vector<std::string>& args) {
         f.collectionNumber = facts.collectionNumber;
         f.usagePage = facts.usagePage;
         f.usage = facts.usage;
-        f.isVirtual = context.simulation && context.simulation->Backend()->Owns(*path);
+        f.isVirtual = context.isVirtual && context.isVirtual(*path);
         f.access = probe.Open(*path, true, true) == 1;
         found.push_back(std::move(f));
     }
@@ -165,4 +165,4 @@ int RunDevices(Context& context, const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-}  // namespace tavro::tools
+}  // namespace tavro::commands

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <ostream>
 
+#include "core/commands/Session.h"
 #include "core/keys/AssignmentCode.h"
 #include "core/keys/KeyTables.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Text.h"
-#include "tools/tavroctl/Session.h"
 
-namespace tavro::tools {
+namespace tavro::commands {
 
 namespace {
 
@@ -352,4 +352,4 @@ int RunLight(Context& context, const std::vector<std::string>& args) {
                       connected ? device->DownloadCurrentSettings() : 0, "lighting");
 }
 
-}  // namespace tavro::tools
+}  // namespace tavro::commands

@@ -10,10 +10,10 @@
 #include <ostream>
 #include <thread>
 
+#include "core/commands/Session.h"
 #include "core/hub/OwnerLoop.h"
-#include "tools/tavroctl/Session.h"
 
-namespace tavro::tools {
+namespace tavro::commands {
 
 BlockedStopSignals::BlockedStopSignals() {
     const sigset_t set = Set();
@@ -40,10 +40,19 @@ constexpr int kStatusPollMs = 5000;  // and polls the battery
 constexpr int kSyncDelayMs = 50;
 
 // Everything runs on the thread that runs the loop; the devices' listeners only post to it.
+// On its own it scans, polls and reads the devices itself; in the running program it only
+// listens to the program's devices, which the program drives (`inProgram`).
 class Watcher : public HubListener, public DeviceListener {
   public:
     Watcher(Context& context, OwnerLoop& loop, Event& stop, long maxLines)
         : context_(context), loop_(loop), stop_(stop), maxLines_(maxLines) {}
+
+    // The program's devices, which its own hub drives.
+    void ListenTo(const std::vector<DeviceModel*>& devices) {
+        inProgram_ = true;
+        for (DeviceModel* d : devices)
+            OnDeviceCreated(*d);
+    }
 
     void Detach() {
         for (DeviceModel* d : devices_)
@@ -84,7 +93,25 @@ class Watcher : public HubListener, public DeviceListener {
         });
     }
     void OnSyncRequested(DeviceModel& d) override {
-        loop_.PostAfter(kSyncDelayMs, [this, &d] { ShowState(d); });
+        if (!inProgram_) loop_.PostAfter(kSyncDelayMs, [this, &d] { ShowState(d); });
+    }
+    // In the program: what its workers did to the devices' connections.
+    void OnOperationDone(DeviceModel& d, const OperationDone& done) override {
+        if (!inProgram_) return;
+        const DeviceOp op = done.op;
+        const int result = done.result;
+        loop_.Post([this, &d, op, result] {
+            if (op == DeviceOp::kOpenInterface && result == 1)
+                Print(d, "connected", std::string("connected (") + RouteWord(d) + ")");
+            else if (op == DeviceOp::kCloseInterface)
+                Print(d, "disconnected", "disconnected");
+            else if (op == DeviceOp::kSwitchRoute && result == 1)
+                Print(d, "route", std::string("now on its ") + RouteWord(d));
+            else if (op == DeviceOp::kLinkCheck && linked_[&d] != (result == 1)) {
+                linked_[&d] = result == 1;
+                Print(d, "link", result == 1 ? "linked" : "not linked");
+            }
+        });
     }
 
     // ---- Timers ----
@@ -193,6 +220,7 @@ class Watcher : public HubListener, public DeviceListener {
     Event& stop_;
     long maxLines_;
     long lines_ = 0;
+    bool inProgram_ = false;
     std::vector<DeviceModel*> devices_;
     std::map<DeviceModel*, bool> linked_;
 };
@@ -217,6 +245,18 @@ int RunWatch(Context& context, const std::vector<std::string>& args) {
         return context.Fail(kExitUsage, "--count is a number of lines");
 
     OwnerLoop loop;
+    if (context.program) {
+        // The program's devices, until the time is up, enough lines were written or the client
+        // went away.
+        Event& stop = context.program->Cancel();
+        Watcher watcher(context, loop, stop, count);
+        watcher.ListenTo(context.program->Hub().Devices());
+        if (!context.json) context.out << "watching (Ctrl-C to stop)" << std::endl;
+        loop.Run(stop, seconds > 0 ? int(seconds * 1000) : -1);
+        watcher.Detach();
+        loop.RunPending();  // nothing the devices posted refers to the watcher any more
+        return kExitOk;
+    }
     Event stop;
     Watcher watcher(context, loop, stop, count);
     DeviceHub hub;
@@ -245,4 +285,4 @@ int RunWatch(Context& context, const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-}  // namespace tavro::tools
+}  // namespace tavro::commands

@@ -5,16 +5,17 @@
 // choice of the device a command works on, the refusals, and argument parsing.
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "core/commands/Commands.h"
 #include "core/devices/Capabilities.h"
 #include "core/devices/DeviceModel.h"
 #include "core/hub/DeviceHub.h"
-#include "tools/tavroctl/Tavroctl.h"
 
-namespace tavro::tools {
+namespace tavro::commands {
 
 // "keyboard", "mouse", "pad", "headset" for a kind code (receiver codes as their cable kind).
 const char* KindWord(int kind);
@@ -28,13 +29,14 @@ enum class Needs {
     Mouse,     // the mouse's own settings; the mouse unless --device names another kind
 };
 
-// The program's devices: created as the desktop program creates them at its start, and opened
-// by one pass of the device scan.
+// The devices of a command: the running program's (when it runs the command), or else the
+// program's devices created as the desktop program creates them at its start and opened by one
+// pass of the device scan.
 class Session {
   public:
     explicit Session(Context& context);
 
-    DeviceHub& Hub() { return hub_; }
+    DeviceHub& Hub() { return *hub_; }
     // The device of the --device kind (the keyboard unless another was named), or null with
     // the refusal written. A device that is not connected is still returned.
     DeviceModel* Device(int& exitCode);
@@ -49,7 +51,8 @@ class Session {
 
   private:
     Context& context_;
-    DeviceHub hub_;
+    std::unique_ptr<DeviceHub> own_;  // when the command scans for itself
+    DeviceHub* hub_;
 };
 
 bool Linked(DeviceModel& device);
@@ -83,4 +86,4 @@ std::string Hex2(unsigned value);
 // "20 00 04"
 std::string CodeText(uint32_t code);
 
-}  // namespace tavro::tools
+}  // namespace tavro::commands

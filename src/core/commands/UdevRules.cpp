@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "core/discovery/UdevRules.h"
-#include "tools/tavroctl/Tavroctl.h"
+#include "core/commands/Commands.h"
 
-namespace tavro::tools {
+namespace tavro::commands {
 
 int RunUdevRules(Context& context, const std::vector<std::string>& args) {
     if (!args.empty()) return context.Fail(kExitUsage, "udev-rules takes no arguments");
@@ -10,4 +10,4 @@ int RunUdevRules(Context& context, const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-}  // namespace tavro::tools
+}  // namespace tavro::commands

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <ostream>
 
-#include "tools/tavroctl/Session.h"
+#include "core/commands/Session.h"
 
-namespace tavro::tools {
+namespace tavro::commands {
 
 namespace {
 
@@ -294,4 +294,4 @@ int RunFireKeys(Context& context, const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-}  // namespace tavro::tools
+}  // namespace tavro::commands

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "tools/tavroctl/Session.h"
+#include "core/commands/Session.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +7,7 @@
 
 #include "core/platform/Text.h"
 
-namespace tavro::tools {
+namespace tavro::commands {
 
 const char* KindWord(int kind) {
     switch (CableKind(uint16_t(kind))) {
@@ -44,12 +44,18 @@ bool Linked(DeviceModel& device) {
 }
 
 Session::Session(Context& context) : context_(context) {
-    hub_.CreateStartupDevices();
-    hub_.ScanPass();
+    if (context.program) {
+        hub_ = &context.program->Hub();
+        return;
+    }
+    own_ = std::make_unique<DeviceHub>();
+    hub_ = own_.get();
+    hub_->CreateStartupDevices();
+    hub_->ScanPass();
 }
 
 DeviceModel* Session::Device(int& exitCode) {
-    DeviceModel* device = hub_.FindDevice(context_.kind);
+    DeviceModel* device = hub_->FindDevice(context_.kind);
     if (!device)
         exitCode = context_.Fail(kExitNoDevice,
                                  std::string("no ") + KindWord(context_.kind) + " is connected");
@@ -89,7 +95,10 @@ int Session::ReadDevice(DeviceModel& device) {
     if (device.ReadDevice() != 1)
         return context_.Fail(kExitFailed, std::string("the ") + KindWord(device.GetDeviceKind()) +
                                               " did not answer");
-    if (auto* mouse = FindCapability<DpiCapability>(device)) mouse->KeepDeviceScreenSize();
+    // A tool has no desktop to measure: the mouse keeps the size its record holds. The program
+    // has told it the real one.
+    if (auto* mouse = FindCapability<DpiCapability>(device); mouse && !context_.program)
+        mouse->KeepDeviceScreenSize();
     return kExitOk;
 }
 
@@ -141,4 +150,4 @@ std::string CodeText(uint32_t code) {
     return Hex2(code >> 16) + " " + Hex2(code >> 8) + " " + Hex2(code);
 }
 
-}  // namespace tavro::tools
+}  // namespace tavro::commands

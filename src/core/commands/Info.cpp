@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <ostream>
 
+#include "core/commands/Session.h"
 #include "core/devices/KeyboardData.h"
 #include "core/keys/AssignmentCode.h"
-#include "tools/tavroctl/Session.h"
 
-namespace tavro::tools {
+namespace tavro::commands {
 
 namespace {
 
@@ -180,4 +180,4 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-}  // namespace tavro::tools
+}  // namespace tavro::commands

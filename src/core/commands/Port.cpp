@@ -9,12 +9,12 @@
 #include <ostream>
 #include <thread>
 
+#include "core/commands/Session.h"
 #include "core/ipc/PortClient.h"
 #include "core/platform/Files.h"
 #include "core/platform/Time.h"
-#include "tools/tavroctl/Session.h"
 
-namespace tavro::tools {
+namespace tavro::commands {
 
 namespace {
 
@@ -150,4 +150,4 @@ int RunListen(Context& context, const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-}  // namespace tavro::tools
+}  // namespace tavro::commands

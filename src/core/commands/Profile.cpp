@@ -3,11 +3,11 @@
 
 #include <ostream>
 
+#include "core/commands/Session.h"
 #include "core/platform/Text.h"
 #include "core/profiles/JsonFile.h"
-#include "tools/tavroctl/Session.h"
 
-namespace tavro::tools {
+namespace tavro::commands {
 
 namespace {
 
@@ -178,4 +178,4 @@ int RunProfile(Context& context, const std::vector<std::string>& args) {
     return kExitOk;
 }
 
-}  // namespace tavro::tools
+}  // namespace tavro::commands
