@@ -336,13 +336,16 @@ void DeviceHub::RunScan(Event& stop, ScanReports& reports) {
 bool DeviceHub::Start() {
     stop_.Reset();
     thread_.SetStopHook([this] { stop_.Set(); });
-    return thread_.Start([this](Event&) {
-        while (!stop_.IsSet()) {
-            ScanPass();
-            if (stop_.Wait(kScanPeriodMs)) break;
-        }
-        DebugLog("抓取设备线程设定退出");
-    });
+    // The thread holds the hub while it runs, when an owner shares the hub.
+    return thread_.Start(
+        [this](Event&) {
+            while (!stop_.IsSet()) {
+                ScanPass();
+                if (stop_.Wait(kScanPeriodMs)) break;
+            }
+            DebugLog("抓取设备线程设定退出");
+        },
+        weak_from_this().lock());
 }
 
 void DeviceHub::Stop() {

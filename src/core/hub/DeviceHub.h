@@ -76,7 +76,7 @@ class ScanReports {
 // What touches a device's interfaces (opening, closing, the route switch with its link wait)
 // runs on that device's command worker; with threaded workers (UseWorkerThreads) the owner
 // hears of the outcome through the dispatch, which must then be set.
-class DeviceHub : private DeviceListener {
+class DeviceHub : private DeviceListener, public std::enable_shared_from_this<DeviceHub> {
   public:
     // Runs `task` on the owner's thread, soon; may return before it ran (the hub waits).
     using Dispatch = std::function<void(std::function<void()> task)>;

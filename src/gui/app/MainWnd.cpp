@@ -164,6 +164,17 @@ void CMainWnd::InitWindow() {
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason r) { OnTrayActivated(r); });
     tray_->show();
+    // The mouse's settings carry the desktop's size: it hears of every change of it.
+    auto watchScreen = [this](QScreen* screen) {
+        connect(screen, &QScreen::geometryChanged, this, [this] { TellScreenSize(); });
+    };
+    for (QScreen* screen : QGuiApplication::screens())
+        watchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this, watchScreen](QScreen* screen) {
+        watchScreen(screen);
+        TellScreenSize();
+    });
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { TellScreenSize(); });
 }
 
 void CMainWnd::OnWindowInit() {
@@ -449,7 +460,7 @@ void CMainWnd::OnScreenChanged() {
 }
 
 void CMainWnd::TellScreenSize() {
-    const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QScreen* s = QGuiApplication::primaryScreen();
     const QSize size = s ? s->geometry().size() : QSize();
     hub_.SetScreenSize(size.width(), size.height());
 }

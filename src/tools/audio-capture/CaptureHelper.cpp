@@ -81,14 +81,14 @@ bool CaptureHelper::Handle(const PortMessage& m) {
             StartCapture();
             break;
         case kRequestSend:
-            sending_ = true;
+            *sending_ = true;
             StartCapture();
             break;
         case kRequestPause:
-            sending_ = false;
+            *sending_ = false;
             break;
         case kRequestClose:
-            sending_ = false;
+            *sending_ = false;
             if (!StopCapture()) return false;  // a helper started afresh will do better
             break;
         case kRequestLeave:
@@ -111,7 +111,9 @@ bool CaptureHelper::Handle(const PortMessage& m) {
 void CaptureHelper::StartCapture() {
     if (capture_.Running() || captureLost_) return;
     capture_.Stop();  // one that ended by itself (the end of a file) is joined first
-    capture_.Start([this](Event& stop) { Capture(stop); });
+    capture_.Start([source = source_, path = portPath_, sending = sending_](Event& stop) {
+        Capture(*source, path, *sending, stop);
+    });
 }
 
 bool CaptureHelper::StopCapture() {
@@ -120,9 +122,10 @@ bool CaptureHelper::StopCapture() {
     return !captureLost_;
 }
 
-void CaptureHelper::Capture(Event& stop) {
+void CaptureHelper::Capture(AudioSource& source, const std::string& portPath,
+                            const std::atomic<bool>& sending, Event& stop) {
     MessagePortClient data;
-    if (!data.Connect(portPath_)) {
+    if (!data.Connect(portPath)) {
         DebugLogf("audio helper: %s", data.Error().c_str());
         return;
     }
@@ -132,32 +135,32 @@ void CaptureHelper::Capture(Event& stop) {
     while (!stop.IsSet()) {
         if (!open) {
             std::string why;
-            if (!source_->Open(&why)) {
+            if (!source.Open(&why)) {
                 DebugLogf("audio helper: %s", why.c_str());
-                if (!source_->MayComeBack() || stop.Wait(kReopenPauseMs)) break;
+                if (!source.MayComeBack() || stop.Wait(kReopenPauseMs)) break;
                 continue;
             }
             open = true;
             analyzer.Reset();
-            samples.assign(size_t(source_->SampleRate() / kBlocksPerSecond), 0.0f);
+            samples.assign(size_t(source.SampleRate() / kBlocksPerSecond), 0.0f);
         }
-        const int n = source_->Read(samples, stop);
+        const int n = source.Read(samples, stop);
         if (n < 0) {
-            DebugLogf("audio helper: %s", source_->Error().c_str());
-            source_->Close();
+            DebugLogf("audio helper: %s", source.Error().c_str());
+            source.Close();
             open = false;
-            if (!source_->MayComeBack() || stop.Wait(kReopenPauseMs)) break;
+            if (!source.MayComeBack() || stop.Wait(kReopenPauseMs)) break;
             continue;
         }
         if (n == 0) break;  // the end of the input, or told to stop
         analyzer.Push(std::span<const float>(samples).first(size_t(n)));
-        if (!sending_) {
+        if (!sending.load()) {
             announced = false;
             continue;
         }
         if (!announced) {
             const int32_t params[kAudioParamValues] = {
-                source_->SampleRate(),       int32_t(SpectrumAnalyzer::kFftSize),
+                source.SampleRate(),         int32_t(SpectrumAnalyzer::kFftSize),
                 int32_t(samples.size()),     int32_t(kSpectrumValues),
                 SpectrumAnalyzer::kMaxValue, int32_t(SpectrumAnalyzer::kFloorDb)};
             announced = data.Send(CopyData(kAudioParamsDwData, EncodeValues(params)));
@@ -167,7 +170,7 @@ void CaptureHelper::Capture(Event& stop) {
             break;
         }
     }
-    if (open) source_->Close();
+    if (open) source.Close();
 }
 
 // ---- The command line -----------------------------------------------------------------------

@@ -66,14 +66,16 @@ class CaptureHelper {
     // False when the capture thread missed its bound.
     bool StopCapture();
     // The capture thread: reads the source, analyses it and sends the blocks over a
-    // connection of its own, so that the requests never wait for the sound.
-    void Capture(Event& stop);
+    // connection of its own, so that the requests never wait for the sound. It owns what it
+    // uses (a thread that misses its bound goes on alone).
+    static void Capture(AudioSource& source, const std::string& portPath,
+                        const std::atomic<bool>& sending, Event& stop);
 
-    std::unique_ptr<AudioSource> source_;
+    std::shared_ptr<AudioSource> source_;
     std::string portPath_;
     MessagePortClient control_;
     WorkerThread capture_{"audio capture"};
-    std::atomic<bool> sending_{false};
+    std::shared_ptr<std::atomic<bool>> sending_ = std::make_shared<std::atomic<bool>>(false);
     bool captureLost_ = false;
 };
 

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <unistd.h>
 #include <QAction>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include "core/ipc/DeviceReport.h"
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Files.h"
 #include "core/platform/IniFile.h"
-#include "gui/app/AppTestSupport.h"
 #include "core/profiles/DefaultData.h"
+#include "gui/app/AppTestSupport.h"
 #include "gui/app/Language.h"
 #include "gui/ui/Containers.h"
 
@@ -61,6 +63,10 @@ TEST_F(Shell, ShowsItselfAfterTheFirstScanPassWithTheNoDevicePage) {
     EXPECT_EQ(wnd->size(), QSize(1000, 640));         // the layout's size on a small screen
     EXPECT_EQ(hub.pauses, std::vector<bool>{false});  // polling runs while the window shows
     EXPECT_EQ(hub.startups, 1);                       // the devices of the start were made
+    // The mouse's settings carry the desktop's size, told before any device is made.
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    ASSERT_FALSE(hub.screens.empty());
+    EXPECT_EQ(hub.screens.front(), std::make_pair(screen.width(), screen.height()));
     for (int slot = 0; slot < CMainWnd::kWorkerSlots; ++slot) {
         const bool expected = slot == CMainWnd::kScanSlot || slot == CMainWnd::kAudioGuardSlot ||
                               slot == CMainWnd::kLightSyncSlot;
