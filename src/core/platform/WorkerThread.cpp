@@ -19,6 +19,7 @@ WorkerThread::~WorkerThread() {
 }
 
 bool WorkerThread::Start(Body body, std::shared_ptr<const void> keepAlive) {
+    std::lock_guard lock(mutex_);
     if (thread_.joinable()) return false;
     state_ = std::make_shared<State>();
     std::shared_ptr<State> state = state_;
@@ -34,18 +35,33 @@ bool WorkerThread::Start(Body body, std::shared_ptr<const void> keepAlive) {
 }
 
 void WorkerThread::RequestStop() {
-    state_->stop.Set();
+    std::shared_ptr<State> state;
+    {
+        std::lock_guard lock(mutex_);
+        state = state_;
+    }
+    state->stop.Set();
     if (stopHook_) stopHook_();
 }
 
 bool WorkerThread::Stop(int timeoutMs) {
-    if (!thread_.joinable()) return true;
-    RequestStop();
-    if (thread_.get_id() == std::this_thread::get_id()) {
-        thread_.detach();  // the body is returning: nothing to wait for
-        return true;
+    std::shared_ptr<State> state;
+    {
+        std::lock_guard lock(mutex_);
+        if (!thread_.joinable()) return true;
+        state = state_;
+        if (thread_.get_id() == std::this_thread::get_id()) {
+            state->stop.Set();
+            thread_.detach();  // the body is returning: nothing to wait for
+            return true;
+        }
     }
-    if (state_->done.Wait(timeoutMs)) {
+    RequestStop();
+    // Waited for without the lock: Running stays answerable meanwhile.
+    const bool ended = state->done.Wait(timeoutMs);
+    std::lock_guard lock(mutex_);
+    if (!thread_.joinable()) return ended;
+    if (ended) {
         thread_.join();
         return true;
     }
@@ -55,6 +71,7 @@ bool WorkerThread::Stop(int timeoutMs) {
 }
 
 bool WorkerThread::Running() const {
+    std::lock_guard lock(mutex_);
     return thread_.joinable() && !state_->done.IsSet();
 }
 
@@ -63,6 +80,7 @@ void WorkerThread::SetStopHook(std::function<void()> hook) {
 }
 
 Event& WorkerThread::StopEvent() {
+    std::lock_guard lock(mutex_);
     return state_->stop;
 }
 

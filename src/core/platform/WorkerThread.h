@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -38,12 +39,14 @@ class WorkerThread {
     bool Running() const;
     // Called by RequestStop to wake a body blocked outside the stop event.
     void SetStopHook(std::function<void()> hook);
+    // The running body's stop event; valid until the next Start.
     Event& StopEvent();
     const std::string& Name() const { return name_; }
 
   private:
     struct State;
     std::string name_;
+    mutable std::mutex mutex_;  // state_ and thread_: Running may be asked from any thread
     std::shared_ptr<State> state_;
     std::thread thread_;
     std::function<void()> stopHook_;

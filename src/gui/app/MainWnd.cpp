@@ -87,7 +87,7 @@ PortMessage Message(const char* name, int64_t wParam, int64_t lParam) {
 // nothing of it.
 class CMainWnd::ScanBridge : public IDeviceHub::Listener {
   public:
-    ScanBridge(CMainWnd* window, Event& scanStop) : window_(window), scanStop_(scanStop) {}
+    explicit ScanBridge(CMainWnd* window) : window_(window) {}
 
     void InterfaceArrived(int slot) override { Send(kMsgInterfaceArrived, slot); }
     void InterfaceRemoved(int slot) override { Send(kMsgInterfaceRemoved, slot); }
@@ -120,8 +120,9 @@ class CMainWnd::ScanBridge : public IDeviceHub::Listener {
                 },
                 Qt::QueuedConnection);
         }
-        // Never waits for a window that is going and joining this thread.
-        Event::WaitAny({done.get(), &revoked_, &scanStop_});
+        // Never waits for a window that is going and joining this thread: it revokes the
+        // bridge before it stops the scan.
+        Event::WaitAny({done.get(), &revoked_});
     }
     // On the window's thread, where Revoke runs too.
     void Deliver(int msg, qint64 slot) {
@@ -134,7 +135,6 @@ class CMainWnd::ScanBridge : public IDeviceHub::Listener {
 
     std::mutex mutex_;
     CMainWnd* window_;
-    Event& scanStop_;  // the slot's stop event: the slot outlives the bridge's use
     Event revoked_{true, false};
     std::weak_ptr<ScanBridge> self_;
 };
@@ -191,7 +191,7 @@ void CMainWnd::OnWindowInit() {
         workers_[i] = std::make_unique<WorkerThread>("slot " + std::to_string(i));
     // Each body owns what it touches: a thread that misses its bounded stop never reaches
     // into the window after it is gone.
-    scanBridge_ = std::make_shared<ScanBridge>(this, workers_[kScanSlot]->StopEvent());
+    scanBridge_ = std::make_shared<ScanBridge>(this);
     scanBridge_->SetSelf(scanBridge_);
     audioGuard_ = std::make_shared<AudioGuard>(port_, audioHelper_, audioHelperArguments_);
     workers_[kScanSlot]->Start(hub_.ScanBody(scanBridge_));

@@ -320,7 +320,10 @@ TEST_F(Devices, ProfileManagerActsOnTheSelectedDevice) {
     // Choosing a profile switches the device to it a moment later, and downloads it.
     keyboard->ClearRequests();
     combo->SelectItem(2, true);
-    ASSERT_TRUE(Until([&] { return Keyboard()->Profiles().GetSelectedIndex() == 2; }));
+    ASSERT_TRUE(Until([&] {
+        auto lock = Keyboard()->LockState();
+        return Keyboard()->Profiles().GetSelectedIndex() == 2;
+    }));
     EXPECT_TRUE(keyboard->WaitForRequests(1, 2000));
 
     // Deleting moves to the neighbour, which the device then takes.
@@ -330,7 +333,10 @@ TEST_F(Devices, ProfileManagerActsOnTheSelectedDevice) {
     }
     EXPECT_EQ(combo->GetCount(), 2);
     EXPECT_EQ(combo->GetCurSel(), 1);
-    EXPECT_EQ(Keyboard()->Profiles().GetSelectedIndex(), 1);
+    {
+        auto lock = Keyboard()->LockState();
+        EXPECT_EQ(Keyboard()->Profiles().GetSelectedIndex(), 1);
+    }
     EXPECT_TRUE(Until([&] {
         auto lock = Keyboard()->LockState();
         return Keyboard()->GetProfileName() == Keyboard()->Profiles().GetCurrentUuid();
@@ -508,20 +514,20 @@ TEST_F(Devices, ChoosingAMouseProfileOnItsPageSendsItsKeysAsWell) {
     }
     Page(kKindMouse)->Refresh();
     const size_t slot = model->KeySlots()[2];
-    auto keyTwo = [&] { return mouse->Area(SimArea::KeyTable); };
-    ASSERT_NE(std::vector<uint8_t>(keyTwo().begin() + 3 * slot, keyTwo().begin() + 3 * slot + 3),
-              (std::vector<uint8_t>{0x20, 0x00, 0x05}));
+    auto keyTwo = [&] {
+        const std::vector<uint8_t> table = mouse->Area(SimArea::KeyTable);
+        return table.size() >= 3 * slot + 3
+                   ? std::vector<uint8_t>(table.begin() + 3 * slot, table.begin() + 3 * slot + 3)
+                   : std::vector<uint8_t>();
+    };
+    const std::vector<uint8_t> letterBBytes{0x20, 0x00, 0x05};
+    ASSERT_NE(keyTwo(), letterBBytes);
 
     // Chosen on the page: settings, macros and the key table go to the mouse.
     auto* combo = dynamic_cast<CComboUI*>(PageControl(kKindMouse, "device_profile_combo"));
     ASSERT_EQ(combo->GetCount(), 2);
     combo->SelectItem(1, true);
-    EXPECT_TRUE(Until([&] {
-        const std::vector<uint8_t> table = keyTwo();
-        return table.size() >= 3 * slot + 3 &&
-               std::vector<uint8_t>(table.begin() + 3 * slot, table.begin() + 3 * slot + 3) ==
-                   std::vector<uint8_t>{0x20, 0x00, 0x05};
-    }));
+    EXPECT_TRUE(Until([&] { return keyTwo() == letterBBytes; }));
 }
 
 namespace {
