@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/ui/Control.h"
 
+#include <json/json.h>
 #include <qdrawutil.h>
 #include <QFileInfo>
 #include <QPainter>
@@ -346,6 +347,14 @@ void CControlUI::SendNotify(const QString& type, qint64 wParam, qint64 lParam) {
 
 void CControlUI::OnTimer(int id) {
     SendNotify(QStringLiteral("timer"), id);
+}
+
+void CControlUI::Describe(Json::Value& out) const {
+    const QString text = GetText();
+    if (!text.isEmpty()) out["text"] = text.toStdString();
+    const QString tip = GetToolTip();
+    if (!tip.isEmpty()) out["tooltip"] = tip.toStdString();
+    if (!userData_.isEmpty()) out["userdata"] = userData_.toStdString();
 }
 
 void CControlUI::ApplyScale() {

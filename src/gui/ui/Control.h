@@ -12,6 +12,10 @@
 #include <QString>
 #include <QWidget>
 
+namespace Json {
+class Value;
+}
+
 namespace tavro {
 
 class CControlUI;
@@ -119,6 +123,10 @@ class CControlUI {
     virtual void OnTimer(int id);
     // Re-applies sizes, fonts and the look for the manager's DPI.
     virtual void ApplyScale();
+    // Adds what an observer outside the program may read of the control's state to `out`
+    // ("text", "tooltip", "userdata"; the kinds add "selected", "value", "items", ...). Its
+    // name, class, place and visibility are the tree's (UiTree.h).
+    virtual void Describe(Json::Value& out) const;
 
   protected:
     // Puts the shown text into the widget.

@@ -73,6 +73,7 @@ class COptionUI : public CButtonUI {
     QString GetClass() const override { return QStringLiteral("Option"); }
     bool IsSelected() const { return isChecked(); }
     void Selected(bool selected, bool notify = false);
+    void Describe(Json::Value& out) const override;
     QString GetGroup() const { return group_; }
     void SetGroup(const QString& group);
     bool SetAttribute(const QString& name, const QString& value) override;
@@ -94,6 +95,7 @@ class CCheckBoxUI : public QCheckBox, public CControlUI {
     QString GetClass() const override { return QStringLiteral("CheckBox"); }
     bool GetCheck() const { return isChecked(); }
     void SetCheck(bool checked, bool notify = false);
+    void Describe(Json::Value& out) const override;
     bool SetAttribute(const QString& name, const QString& value) override;
 
   protected:
@@ -173,6 +175,7 @@ class CSliderUI : public QSlider, public CControlUI {
     void SetMinValue(int value) { setMinimum(value); }
     void SetMaxValue(int value) { setMaximum(value); }
     bool SetAttribute(const QString& name, const QString& value) override;
+    void Describe(Json::Value& out) const override;
 
   protected:
     QString ExtraStyle() const override;
@@ -194,6 +197,7 @@ class CProgressUI : public QProgressBar, public CControlUI {
     void SetMinValue(int value) { setMinimum(value); }
     void SetMaxValue(int value) { setMaximum(value); }
     bool SetAttribute(const QString& name, const QString& value) override;
+    void Describe(Json::Value& out) const override;
 
   protected:
     QString ExtraStyle() const override;
@@ -226,6 +230,8 @@ class CComboUI : public QComboBox, public CControlUI {
     void ApplyScale() override;
     bool AddSkinChild(CControlUI* child) override;
     bool SetAttribute(const QString& name, const QString& value) override;
+    // The items, the current index and, while the list is open, where each item is.
+    void Describe(Json::Value& out) const override;
 
   private:
     int itemHeight_ = 30;
