@@ -496,17 +496,7 @@ void CControlUI::PaintLook(QPainter& painter, const QRect& rect) const {
     for (const char* attribute : {"bkimage", "normalimage"}) {
         SkinImage image;
         auto it = look_.find(QLatin1String(attribute));
-        if (it == look_.end() || !ParseImage(*it, &image)) continue;
-        if (image.corner.isNull() && PaintSvg(painter, rect, image.file)) continue;
-        const QPixmap pixmap = LoadPixmap(image.file);
-        if (pixmap.isNull()) continue;
-        if (image.corner.isNull()) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawPixmap(rect, pixmap);
-        } else {
-            const QMargins& c = image.corner;
-            qDrawBorderPixmap(&painter, rect, c, pixmap, pixmap.rect(), c);
-        }
+        if (it != look_.end() && ParseImage(*it, &image)) PaintSkinImage(painter, rect, image);
     }
     const QColor line = LookColor(QStringLiteral("bordercolor"));
     if (border > 0 && line.isValid()) {
@@ -514,6 +504,26 @@ void CControlUI::PaintLook(QPainter& painter, const QRect& rect) const {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
     }
+}
+
+bool SetSkinImage(const QString& text, SkinImage* out) {
+    if (!text.isEmpty()) return ParseImage(text, out);
+    *out = SkinImage();
+    return true;
+}
+
+bool PaintSkinImage(QPainter& painter, const QRect& rect, const SkinImage& image) {
+    if (image.corner.isNull() && PaintSvg(painter, rect, image.file)) return true;
+    const QPixmap pixmap = LoadPixmap(image.file);
+    if (pixmap.isNull()) return false;
+    if (image.corner.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect, pixmap);
+    } else {
+        const QMargins& c = image.corner;
+        qDrawBorderPixmap(&painter, rect, c, pixmap, pixmap.rect(), c);
+    }
+    return true;
 }
 
 QString CssColor(const QColor& c) {

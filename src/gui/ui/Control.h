@@ -12,6 +12,8 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
 namespace Json {
 class Value;
 }
@@ -182,6 +184,12 @@ struct SkinImage {
     QMargins corner;
 };
 bool ParseImage(const QString& text, SkinImage* out);
+// An image attribute of a control's own: an empty value clears `out`.
+bool SetSkinImage(const QString& text, SkinImage* out);
+// Draws a skin image into `rect`: a vector picture at the size shown (keeping its proportions,
+// centred), a picture with corners as a nine-patch, any other stretched. False when the file
+// cannot be drawn.
+bool PaintSkinImage(QPainter& painter, const QRect& rect, const SkinImage& image);
 
 // A colour as a style sheet writes it.
 QString CssColor(const QColor& color);

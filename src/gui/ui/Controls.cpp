@@ -282,6 +282,11 @@ void CEditUI::ClampValue() {
     if (text() != QString::number(v)) setText(QString::number(v));
 }
 
+void CEditUI::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (event->reason() != Qt::PopupFocusReason) SendNotify(QStringLiteral("setfocus"));
+}
+
 void CEditUI::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason) return;  // our own context menu
@@ -346,6 +351,11 @@ void CRichEditUI::AppendText(const QString& text) {
     moveCursor(QTextCursor::End);
     insertPlainText(text);
     programmatic_ = false;
+}
+
+void CRichEditUI::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    if (event->reason() != Qt::PopupFocusReason) SendNotify(QStringLiteral("setfocus"));
 }
 
 void CRichEditUI::focusOutEvent(QFocusEvent* event) {

@@ -112,7 +112,7 @@ class CCheckBoxUI : public QCheckBox, public CControlUI {
 
 // A one-line edit. "numberonly" accepts digits only, "maxchar" limits the length,
 // "minvalue"/"maxvalue" bring a number into range when editing ends. The user's typing sends
-// "textchanged", Enter "return" and losing the focus "killfocus".
+// "textchanged", Enter "return", getting the focus "setfocus" and losing it "killfocus".
 class CEditUI : public QLineEdit, public CControlUI {
   public:
     CEditUI();
@@ -129,6 +129,7 @@ class CEditUI : public QLineEdit, public CControlUI {
     bool SetAttribute(const QString& name, const QString& value) override;
 
   protected:
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
@@ -139,8 +140,8 @@ class CEditUI : public QLineEdit, public CControlUI {
     int min_ = 0, max_ = 0;
 };
 
-// A multi-line plain-text edit. Sends "textchanged" on the user's edits and "killfocus";
-// with "wantreturn" false, Enter sends "return" instead of starting a new line.
+// A multi-line plain-text edit. Sends "textchanged" on the user's edits, "setfocus" and
+// "killfocus"; with "wantreturn" false, Enter sends "return" instead of starting a new line.
 class CRichEditUI : public QTextEdit, public CControlUI {
   public:
     CRichEditUI();
@@ -151,6 +152,7 @@ class CRichEditUI : public QTextEdit, public CControlUI {
     bool SetAttribute(const QString& name, const QString& value) override;
 
   protected:
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
