@@ -141,10 +141,16 @@ void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
     if (!caption.isEmpty()) {
         const QColor color = StateColor("textcolor");
         p.setPen(color.isValid() ? color : palette().color(QPalette::ButtonText));
-        p.setFont(font());
+        // A long name gets a smaller font before it is cut short.
         const QRect area = rect().adjusted(2, 1, -2, -1);
+        QFont f = font();
+        const int smallest = qMax(1, Scaled(7));
+        while (f.pixelSize() > smallest &&
+               QFontMetrics(f).horizontalAdvance(caption) > area.width())
+            f.setPixelSize(f.pixelSize() - 1);
+        p.setFont(f);
         p.drawText(area, Qt::AlignCenter,
-                   fontMetrics().elidedText(caption, Qt::ElideRight, area.width()));
+                   QFontMetrics(f).elidedText(caption, Qt::ElideRight, area.width()));
     }
 }
 
