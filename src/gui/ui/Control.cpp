@@ -295,6 +295,10 @@ bool CControlUI::SetAttribute(const QString& name, const QString& value) {
             self_->setCursor(Qt::IBeamCursor);
         else
             return false;
+    } else if (name == QLatin1String("mouse")) {
+        // "false": the pointer's presses go to whatever lies under the control.
+        if (!ParseBool(value, &flag)) return false;
+        self_->setAttribute(Qt::WA_TransparentForMouseEvents, !flag);
     } else if (name == QLatin1String("keyboard")) {
         if (!ParseBool(value, &flag)) return false;
         if (!flag) self_->setFocusPolicy(Qt::NoFocus);

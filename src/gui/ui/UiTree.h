@@ -23,8 +23,9 @@ class CControlUI;
 // Rectangles are [x, y, width, height] in screen pixels. "shownRect" is the part of the
 // control that is on the screen (inside its window and every ancestor); "visible" says that
 // the control, its ancestors and its window are shown and some of it is on the screen, so a
-// click at the centre of "shownRect" reaches it unless another window covers it. `window`
-// keeps only the windows of that class name or title (without regard to case).
+// click at the centre of "shownRect" reaches it unless another window covers it or it lets
+// the pointer through ("mouse" false in the skin). `window` keeps only the windows of that
+// class name or title (without regard to case).
 Json::Value DescribeWindows(const QString& window = {});
 
 // `local` (in the widget's coordinates) on the screen, in device pixels.

@@ -113,6 +113,12 @@ TEST_F(KeyPicture, LightIsDrawnInTheColourItWasGiven) {
     EXPECT_EQ(QColor(dark.pixel(dark.rect().center())), QColor(0, 0, 0));
 }
 
+TEST_F(KeyPicture, CaptionThatLetsThePointerThroughLeavesTheClickToTheKey) {
+    CControlUI* caption = wnd->FindControl(QStringLiteral("caption"));
+    const QPoint centre = caption->Widget()->mapToGlobal(Mid(caption));
+    EXPECT_EQ(QApplication::widgetAt(centre), keys[1]->Widget());
+}
+
 TEST_F(KeyPicture, HandButtonTellsTheDeleteIconFromTheRest) {
     auto* hand = wnd->FindControl<CHandImgButtonUI>(QStringLiteral("hand"));
     ASSERT_NE(hand, nullptr);
