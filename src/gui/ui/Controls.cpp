@@ -75,10 +75,25 @@ bool CLabelUI::SetAttribute(const QString& name, const QString& value) {
     } else if (name == QLatin1String("showhtml")) {
         if (!ParseBool(value, &flag)) return false;
         setTextFormat(flag ? Qt::RichText : Qt::PlainText);
+    } else if (name == QLatin1String("endellipsis")) {
+        if (!ParseBool(value, &endEllipsis_)) return false;
+        ShowText(shown_);
     } else {
         return CControlUI::SetAttribute(name, value);
     }
     return true;
+}
+
+void CLabelUI::ShowText(const QString& text) {
+    shown_ = text;
+    setText(endEllipsis_ && width() > 0
+                ? fontMetrics().elidedText(text, Qt::ElideRight, contentsRect().width())
+                : text);
+}
+
+void CLabelUI::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    if (endEllipsis_) ShowText(shown_);
 }
 
 CTextUI::CTextUI() {

@@ -26,7 +26,7 @@ class CBlankUI : public QWidget, public CControlUI {
 };
 
 // Text: "align" (left, center, right), "valign" (top, vcenter, bottom), "wordbreak",
-// "showhtml".
+// "showhtml", "endellipsis" (a line too long ends in "...").
 class CLabelUI : public QLabel, public CControlUI {
   public:
     CLabelUI();
@@ -34,7 +34,12 @@ class CLabelUI : public QLabel, public CControlUI {
     bool SetAttribute(const QString& name, const QString& value) override;
 
   protected:
-    void ShowText(const QString& text) override { setText(text); }
+    void ShowText(const QString& text) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    bool endEllipsis_ = false;
+    QString shown_;
 };
 
 // A label for longer texts: wraps by default.
