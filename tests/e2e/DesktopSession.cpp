@@ -210,9 +210,9 @@ void DesktopSession::Click(const UiControl& control) const {
 }
 
 void DesktopSession::Click(int x, int y) const {
-    const CommandResult r = RunCommand(
-        {"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"},
-        {{"DISPLAY", display_}});
+    const CommandResult r =
+        RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"},
+                   {{"DISPLAY", display_}});
     ASSERT_EQ(r.code, 0) << r.err;
 }
 

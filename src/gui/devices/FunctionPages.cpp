@@ -1,6 +1,7 @@
 #include "gui/devices/FunctionPages.h"
 
 #include "core/profiles/ProfileList.h"
+#include "gui/devices/DevicePage.h"
 #include "gui/devices/KeyPicture.h"
 #include "gui/ui/Containers.h"
 #include "gui/ui/KeyButtons.h"
@@ -58,6 +59,30 @@ bool ShowFunctionPage(CPaintManagerUI& pm, CControlUI* page, int kind, int numbe
         if (CControlUI* tip = pm.FindSubControlByName(page, QStringLiteral("device_tishi_info")))
             tip->SetVisible(false);
     return true;
+}
+
+FunctionTabController::FunctionTabController(CTalvenUSBDevice& page) : page_(page) {
+    CPaintManagerUI* pm = page.GetManager();
+    if (!pm) return;
+    const QString group = QStringLiteral("function_tabs_%1").arg(page.GetKind());
+    for (const char* name : kFunctionTabNames)
+        if (auto* tab = pm->FindSubControlByName<COptionUI>(&page, QLatin1String(name)))
+            tab->SetGroup(group);
+}
+
+bool FunctionTabController::Route(const TNotifyUI& msg) {
+    const QString name = msg.sender ? msg.sender->GetName() : QString();
+    const int number = FunctionPageOfTab(name);
+    const int view = IndexAfterPrefix(name, "mouse_device_seting_option_");
+    if (number <= 0 && view < 0) return false;
+    // A grouped option tells "selectchanged" when it became the chosen one.
+    if (msg.type == QLatin1String("selectchanged")) {
+        if (number > 0)
+            page_.SelectFunctionPage(number);
+        else
+            page_.SelectSettingsTab(view);
+    }
+    return msg.type == QLatin1String("selectchanged") || msg.type == QLatin1String("click");
 }
 
 }  // namespace tavro

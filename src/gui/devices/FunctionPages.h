@@ -2,11 +2,14 @@
 
 #include <QString>
 
+#include "gui/devices/PageController.h"
+
 namespace tavro {
 
 class CControlUI;
 class CKeyPicture;
 class CPaintManagerUI;
+class CTalvenUSBDevice;
 
 // The function pages of a device page and their tabs: 1 "deng_Op_tab" (lighting), 2
 // "key_Op_tab" (keys), 3 "macro_Op_tab" (macros), 4 "system_Op_tab" (settings), 5
@@ -24,5 +27,17 @@ int FunctionPageOfTab(const QString& name);
 // when the page has no such layouts.
 bool ShowFunctionPage(CPaintManagerUI& pm, CControlUI* page, int kind, int number,
                       const CKeyPicture& picture);
+
+// The routes of a page's function tabs and of the mouse's picture views
+// ("mouse_device_seting_option_" N). The tabs become one option group of their page, so that
+// one of them is always chosen.
+class FunctionTabController : public PageController {
+  public:
+    explicit FunctionTabController(CTalvenUSBDevice& page);
+    bool Route(const TNotifyUI& msg) override;
+
+  private:
+    CTalvenUSBDevice& page_;
+};
 
 }  // namespace tavro

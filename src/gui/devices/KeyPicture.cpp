@@ -138,7 +138,9 @@ void CKeyPicture::ShowKeyboardCaptions(const std::vector<KeyListEntry>& keys,
         const std::string ownName = own.empty() ? *caption : Translate(own);
         button->SetResourceText(false);
         button->SetText(QString::fromStdString(ownName));
-        button->SetKeyUnset(*caption == ownName ? 1 : 0);
+        // Changed is what the key does, not what its name says: a key whose two tables name it
+        // differently (the calculator key) is not marked.
+        button->SetKeyUnset(CurrentCode(entry) == DefaultCode(entry) ? 1 : 0);
         button->SetToolTip(QString::fromStdString(ownName + Translate("Key_Set") + *caption));
     }
 }

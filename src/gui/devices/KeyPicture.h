@@ -7,14 +7,12 @@
 
 #include "core/lighting/LightState.h"
 #include "core/profiles/ProfileRecords.h"
+#include "gui/ui/KeyButtons.h"
 
 namespace tavro {
 
-class CControlUI;
-class CDeviceKeyButtonUI;
 class CListUI;
 class CPaintManagerUI;
-class CSelectPanelUI;
 
 // The picture of a device on its page: its key buttons, bound by name ("key_" N), and its
 // lights, bound by name or by user data ("light_" M; one button may be both). The keyboard's
@@ -41,7 +39,7 @@ class CKeyPicture {
     int Paint(const std::vector<LightColor>& colours, bool dark);
 
     // Key captions. The keyboard's keys show the names of their own keys, are marked changed
-    // (key-unset flag 0) when they do something else and tell both in their tool tips; the
+    // (key-unset flag 0) when their code is not their own and tell both in their tool tips; the
     // mouse's buttons tell their names and functions in their tool tips and in the rows of
     // `infoList` (row k for button k, shown while the button is). A code without a name leaves
     // its caption as it was.

@@ -4,6 +4,7 @@
 #include "gui/app/AppTestSupport.h"
 #include "gui/devices/FunctionPages.h"
 #include "gui/devices/KeyPicture.h"
+#include "gui/profiles/DeviceProfile.h"
 #include "gui/ui/DialogBuilder.h"
 #include "gui/ui/KeyButtons.h"
 #include "gui/ui/List.h"
@@ -168,6 +169,7 @@ TEST_F(DevicePageParts, KeyboardKeysNameTheirKeyAndWhatTheyDo) {
         {Entry(44, 0x700100, 0x20001A), "W", 0, "W → second"},
         {Entry(45, 0x201006, 0x200008), "E", 0, "E → Copy"},
         {Entry(108, 0x200000, 0x20002C), "Space", 0, "Space → No key"},
+        {Entry(17, 0x309201, 0x309201), "Calc", 1, "Calc → Calculator"},  // its own code
     };
     std::vector<KeyListEntry> list;
     for (const auto& k : keys)
@@ -271,4 +273,19 @@ TEST_F(DevicePageParts, FunctionPagesCarryWhatGoesWithThem) {
     EXPECT_EQ(FunctionPageOfTab(QStringLiteral("Virtual7.1_Op_tab")), 8);
     EXPECT_EQ(FunctionPageOfTab(QStringLiteral("KEY_OP_TAB")), 2);
     EXPECT_EQ(FunctionPageOfTab(QStringLiteral("key_Op_tab2")), 0);
+}
+
+TEST_F(DevicePageParts, FoldedProfileMenuLetsThePageCloseUp) {
+    CControlUI* page = Page("XML/DeviceXml/keyboarddevice.xml");
+    auto* profiles = wnd->PaintManager().FindSubControlByName<CDeviceProfileUI>(
+        page, QStringLiteral("DeviceProfileItem"));
+    ASSERT_NE(profiles, nullptr);
+    const int spread = profiles->GetFixedHeight();
+    ASSERT_TRUE(profiles->IsProfileMenuShown());
+    profiles->ShowProfileMenu(false);
+    profiles->ShowProfileMenu(false);  // once is enough
+    EXPECT_FALSE(profiles->IsProfileMenuShown());
+    EXPECT_EQ(profiles->GetFixedHeight(), spread - 42);  // the row of 34 and the gap of 8
+    profiles->ShowProfileMenu(true);
+    EXPECT_EQ(profiles->GetFixedHeight(), spread);
 }
