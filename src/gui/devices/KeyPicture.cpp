@@ -28,11 +28,6 @@ bool Is(const QString& a, const char* b) {
 
 constexpr uint32_t kWhite = PackKeyLight(255, 255, 255);
 
-// A control that the picture may light: shown in a window that is not minimised.
-bool OnScreen(const CDeviceKeyButtonUI* light) {
-    return light->isVisible() && !light->window()->isMinimized();
-}
-
 // The name of a keyboard key position's own key: its row of the key table.
 std::string DefaultKeyName(int position) {
     if (position < 0 || position >= kKeyboardKeyCount) return {};
@@ -110,9 +105,13 @@ CDeviceKeyButtonUI* CKeyPicture::SecondLight(int index) const {
 }
 
 int CKeyPicture::Paint(const std::vector<LightColor>& colours, bool dark) {
+    bool onScreen = false;
+    for (const CSelectPanelUI* panel : panels_)
+        onScreen |= panel->isVisible() && !panel->window()->isMinimized();
+    if (!onScreen) return 0;
     int repainted = 0;
     auto show = [&](CDeviceKeyButtonUI* light, const LightColor& c) {
-        if (!light || !OnScreen(light)) return;
+        if (!light || !light->isVisible()) return;
         const bool changed = dark ? light->SetLight(0, 0, true)
                                   : light->SetLight(PackKeyLight(c.r, c.g, c.b), c.a, true);
         if (!changed) return;

@@ -53,6 +53,7 @@ void CDeviceKeyButtonUI::SetMark(int flag) {
 }
 
 bool CDeviceKeyButtonUI::SetAttribute(const QString& name, const QString& value) {
+    cache_ = PaintCache();
     SkinImage* image = name == QLatin1String("lightimage")      ? &lightImage_
                        : name == QLatin1String("keysetimage")   ? &keySetImage_
                        : name == QLatin1String("keyunsetimage") ? &keyUnsetImage_
@@ -61,6 +62,11 @@ bool CDeviceKeyButtonUI::SetAttribute(const QString& name, const QString& value)
     if (!SetSkinImage(value, image)) return false;
     update();
     return true;
+}
+
+void CDeviceKeyButtonUI::ApplyScale() {
+    cache_ = PaintCache();
+    CButtonUI::ApplyScale();
 }
 
 void CDeviceKeyButtonUI::Describe(Json::Value& out) const {
@@ -75,83 +81,125 @@ void CDeviceKeyButtonUI::Describe(Json::Value& out) const {
     out["dragSelected"] = dragSelected_;
 }
 
-QColor CDeviceKeyButtonUI::StateColor(const char* attribute) const {
-    // "hot" and "pushed" variants of an attribute win while they apply.
-    const QString name = QLatin1String(attribute);
-    if (!isEnabled()) {
-        const QColor c = LookColor(QStringLiteral("disabled") + name);
-        if (c.isValid()) return c;
-    } else if (isDown()) {
-        const QColor c = LookColor(QStringLiteral("pushed") + name);
-        if (c.isValid()) return c;
-    } else if (underMouse()) {
-        const QColor c = LookColor(QStringLiteral("hot") + name);
-        if (c.isValid()) return c;
+void CDeviceKeyButtonUI::UpdateLook() {
+    if (cache_.lookValid) return;
+    cache_.lookValid = true;
+    cache_.radius = Scaled(Look().value(QStringLiteral("borderround")).toInt());
+    cache_.border = Scaled(Look().value(QStringLiteral("bordersize")).toInt());
+    // The "hot", "pushed" and "disabled" variants of an attribute, where the skin gives them.
+    const char* states[] = {"", "hot", "pushed", "disabled"};
+    for (int i = 0; i < 4; ++i) {
+        const QString prefix = QLatin1String(states[i]);
+        cache_.bk[i] = LookColor(prefix + QLatin1String("bkcolor"));
+        cache_.line[i] = LookColor(prefix + QLatin1String("bordercolor"));
+        cache_.text[i] = LookColor(prefix + QLatin1String("textcolor"));
     }
-    return LookColor(name);
+    for (const char* attribute : {"bkimage", "normalimage"}) {
+        SkinImage image;
+        const QString value = Look().value(QLatin1String(attribute));
+        if (!value.isEmpty() && ParseImage(value, &image)) cache_.images.append(image);
+    }
+}
+
+int CDeviceKeyButtonUI::State() const {
+    return !isEnabled() ? 3 : isDown() ? 2 : underMouse() ? 1 : 0;
+}
+
+void CDeviceKeyButtonUI::UpdateLayers() {
+    UpdateLook();
+    const int state = State();
+    const qreal ratio = devicePixelRatioF();
+    const PaintCache::Drawn drawn{state, keySet_, keyUnset_, size(), ratio, text()};
+    if (drawn == cache_.drawn) return;
+    cache_.drawn = drawn;
+    auto pick = [state](const QColor(&colors)[4]) {
+        return colors[state].isValid() ? colors[state] : colors[0];
+    };
+    auto layer = [&] {
+        QPixmap pixmap(size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        return pixmap;
+    };
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cache_.radius,
+                         cache_.radius);
+
+    cache_.under = layer();
+    QPainter under(&cache_.under);
+    under.setRenderHint(QPainter::Antialiasing);
+    const QColor bk = pick(cache_.bk);
+    if (bk.isValid()) under.fillPath(shape, bk);
+    for (const SkinImage& image : cache_.images)
+        PaintSkinImage(under, rect(), image);
+    under.end();
+
+    cache_.over = layer();
+    QPainter over(&cache_.over);
+    over.setRenderHint(QPainter::Antialiasing);
+    const QColor border = pick(cache_.line);
+    if (border.isValid() && cache_.border > 0) {
+        over.setPen(QPen(border, cache_.border));
+        over.setBrush(Qt::NoBrush);
+        over.drawPath(shape);
+    }
+    if (keySet_ == 0 && !keySetImage_.file.isEmpty()) PaintSkinImage(over, rect(), keySetImage_);
+    if (keyUnset_ == 0 && !keyUnsetImage_.file.isEmpty())
+        PaintSkinImage(over, rect(), keyUnsetImage_);
+    const QString caption = text();
+    if (caption.isEmpty()) return;
+    const QRect area = rect().adjusted(2, 1, -2, -1);
+    // A long name gets a smaller font before it is cut short.
+    QFont f = font();
+    const int smallest = qMax(1, Scaled(7));
+    while (f.pixelSize() > smallest && QFontMetrics(f).horizontalAdvance(caption) > area.width())
+        f.setPixelSize(f.pixelSize() - 1);
+    const QColor color = pick(cache_.text);
+    over.setPen(color.isValid() ? color : palette().color(QPalette::ButtonText));
+    over.setFont(f);
+    over.drawText(area, Qt::AlignCenter,
+                  QFontMetrics(f).elidedText(caption, Qt::ElideRight, area.width()));
 }
 
 void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
+    UpdateLayers();
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const qreal radius = Scaled(Look().value(QStringLiteral("borderround")).toInt());
-    QPainterPath shape;
-    shape.addRoundedRect(box, radius, radius);
-
-    const QColor bk = StateColor("bkcolor");
-    if (bk.isValid()) p.fillPath(shape, bk);
-    for (const char* attribute : {"bkimage", "normalimage"}) {
-        SkinImage image;
-        const QString value = Look().value(QLatin1String(attribute));
-        if (!value.isEmpty() && ParseImage(value, &image)) PaintSkinImage(p, rect(), image);
-    }
-
+    p.drawPixmap(0, 0, cache_.under);
     if (showLight_ && lightAlpha_ > 0) {
         QColor light = LightColor();
         light.setAlpha(lightAlpha_);
         if (lightImage_.file.isEmpty()) {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cache_.radius,
+                                 cache_.radius);
+            p.setRenderHint(QPainter::Antialiasing);
             p.fillPath(shape, light);
         } else {
+            const qreal ratio = devicePixelRatioF();
+            if (cache_.mask.size() != size() * ratio) {
+                cache_.mask = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+                cache_.mask.setDevicePixelRatio(ratio);
+                cache_.mask.fill(Qt::transparent);
+                QPainter mp(&cache_.mask);
+                PaintSkinImage(mp, rect(), lightImage_);
+            }
             // The mask's shape in the light's colour.
-            QImage layer(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
-            layer.setDevicePixelRatio(devicePixelRatioF());
-            layer.fill(Qt::transparent);
-            QPainter lp(&layer);
-            PaintSkinImage(lp, rect(), lightImage_);
-            lp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            lp.fillRect(rect(), light);
-            lp.end();
-            p.drawImage(QPoint(), layer);
+            QImage shaded = cache_.mask;
+            QPainter sp(&shaded);
+            sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            sp.fillRect(rect(), light);
+            sp.end();
+            p.drawImage(QPoint(), shaded);
         }
     }
+    p.drawPixmap(0, 0, cache_.over);
+}
 
-    const QColor border = StateColor("bordercolor");
-    const int borderSize = Scaled(Look().value(QStringLiteral("bordersize")).toInt());
-    if (border.isValid() && borderSize > 0) {
-        p.setPen(QPen(border, borderSize));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(shape);
-    }
-    if (keySet_ == 0 && !keySetImage_.file.isEmpty()) PaintSkinImage(p, rect(), keySetImage_);
-    if (keyUnset_ == 0 && !keyUnsetImage_.file.isEmpty()) PaintSkinImage(p, rect(), keyUnsetImage_);
-
-    const QString caption = text();
-    if (!caption.isEmpty()) {
-        const QColor color = StateColor("textcolor");
-        p.setPen(color.isValid() ? color : palette().color(QPalette::ButtonText));
-        // A long name gets a smaller font before it is cut short.
-        const QRect area = rect().adjusted(2, 1, -2, -1);
-        QFont f = font();
-        const int smallest = qMax(1, Scaled(7));
-        while (f.pixelSize() > smallest &&
-               QFontMetrics(f).horizontalAdvance(caption) > area.width())
-            f.setPixelSize(f.pixelSize() - 1);
-        p.setFont(f);
-        p.drawText(area, Qt::AlignCenter,
-                   QFontMetrics(f).elidedText(caption, Qt::ElideRight, area.width()));
-    }
+void CDeviceKeyButtonUI::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        cache_.drawn = {};
+    CButtonUI::changeEvent(event);
 }
 
 void CDeviceKeyButtonUI::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -47,17 +47,43 @@ class CDeviceKeyButtonUI : public CButtonUI {
 
     bool SetAttribute(const QString& name, const QString& value) override;
     void Describe(Json::Value& out) const override;
+    void ApplyScale() override;
 
   protected:
     bool UsesStyleSheet() const override { return false; }
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
   private:
     void SetFlag(int& flag, int value);
-    QColor StateColor(const char* attribute) const;
+    // The button drawn in two layers around its light, kept until something but the light
+    // changes: a picture's keys repaint many times a second while their lights move.
+    struct PaintCache {
+        bool lookValid = false;
+        qreal radius = 0;
+        int border = 0;
+        QColor bk[4], line[4], text[4];  // normal, hot, pushed, disabled
+        QList<SkinImage> images;
+        QImage mask;    // the light mask at the button's size
+        QPixmap under;  // background and pictures
+        QPixmap over;   // border, overlays and caption
+        // What the layers were drawn for; the font is not among them: changing it clears
+        // `drawn`.
+        struct Drawn {
+            int state = -1, keySet = 0, keyUnset = 0;
+            QSize size;
+            qreal ratio = 0;
+            QString caption;
+            bool operator==(const Drawn&) const = default;
+        } drawn;
+    };
+    void UpdateLook();
+    int State() const;
+    // Draws the two layers for the button's state, flags and caption unless they are there.
+    void UpdateLayers();
 
     int keySet_ = 1;
     int keyUnset_ = 1;
@@ -67,6 +93,7 @@ class CDeviceKeyButtonUI : public CButtonUI {
     int lightAlpha_ = 200;
     int dragSelected_ = 0;
     SkinImage lightImage_, keySetImage_, keyUnsetImage_;
+    PaintCache cache_;
 };
 
 // The panel of a device picture: it holds the key buttons (floating at their places) and lets
