@@ -174,15 +174,17 @@ void CTalvenUSBDevice::RefreshKeyCaptions() {
     }
     picture_.ShowMouseCaptions(keys->GetKeyListCopy(), macroNames,
                                dynamic_cast<CListUI*>(Sub("device_setkeyinfo_list")));
-    // The logo tells the mode the whole mouse shows: a built-in one, or a custom one after them.
+    // The logo tells the mode the whole mouse shows: one of its 12 built-in modes, or a custom
+    // one after them.
+    constexpr size_t kBuiltInModes = 12;
     const size_t mode = model_->DeviceLight().SelectItem;
     std::string name;
-    if (mode < 12 && mode < modeNames.size())
+    if (mode < kBuiltInModes && mode < modeNames.size())
         name = CResourceManager::Instance()
                    .GetText(QString::fromStdString(modeNames[mode]))
                    .toStdString();
-    else if (mode >= 12 && mode - 12 < customNames.size())
-        name = customNames[mode - 12];
+    else if (mode >= kBuiltInModes && mode - kBuiltInModes < customNames.size())
+        name = customNames[mode - kBuiltInModes];
     picture_.ShowLogoTip(name);
 }
 

@@ -50,7 +50,6 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     // The control holding the key buttons, repainted with the light preview; none for a page
     // without a picture.
     CControlUI* GetSelectPanel() const;
-    CKeyPicture& Picture() { return picture_; }
 
     // The function page shown (1 lighting, 2 keys, ...; FunctionPages.h): the tab, the body
     // and what goes with them.
