@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
 // The desktop program as a user has it: tavro-qlx40 on virtual devices under a virtual X

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The device pages as a user meets them: the function tabs and the live picture.
 
 #include <set>

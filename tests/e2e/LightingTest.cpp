@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The lighting of a device page, used as a user uses it.
 
 #include <fstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/devices/FunctionPages.h"
 
 #include "core/profiles/ProfileList.h"

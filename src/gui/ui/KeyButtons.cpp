@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/ui/KeyButtons.h"
 
 #include <json/json.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The parts of the program's device pages: what their pictures bind, how they show the
 // device's lights, what their keys say, and how the function tabs switch the bodies.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // Requests on the message port: each gets one reply on its own connection, now or later; the
 // user interface answers the description of what it shows.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The key buttons of device pictures, their select panel and the picture buttons.
 
 #include <json/json.h>

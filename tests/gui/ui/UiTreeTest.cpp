@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The description of the shown windows that outside drivers (tavroctl ui tree, the end-to-end
 // tests) click by.
 
