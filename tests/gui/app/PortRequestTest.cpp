@@ -86,7 +86,8 @@ TEST_F(Shell, PortRequestsAreAnsweredOnTheirOwnConnection) {
     ASSERT_NE(close, nullptr);
     EXPECT_TRUE((*close)["visible"].asBool());
     EXPECT_EQ((*close)["class"].asString(), "Button");
-    EXPECT_EQ((*close)["tooltip"].asString(), "Close to the tray");
+    EXPECT_EQ((*close)["tooltip"].asString(), Find("closebtn")->GetToolTip().toStdString());
+    EXPECT_FALSE((*close)["tooltip"].asString().empty());
     ASSERT_TRUE(JsonFile::Parse(replies[1].body, none));
     EXPECT_TRUE(none["windows"].empty());
 }
