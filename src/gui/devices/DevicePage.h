@@ -54,7 +54,6 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     // The function page shown (1 lighting, 2 keys, ...; FunctionPages.h): the tab, the body
     // and what goes with them.
     void SelectFunctionPage(int page);
-    int GetFunctionPage() const { return functionPage_; }
     // The mouse's pictures: view t of "mouse_device_seting_layout" (0 when there is none) and
     // its option in "mouse_option_layout".
     void SelectSettingsTab(int t);

@@ -227,14 +227,6 @@ bool CSelectPanelUI::AddAt(CControlUI* control, int index) {
     return true;
 }
 
-QList<CDeviceKeyButtonUI*> CSelectPanelUI::GetDragSelection() const {
-    QList<CDeviceKeyButtonUI*> keys;
-    for (int i = 0; i < GetCount(); ++i)
-        if (auto* key = dynamic_cast<CDeviceKeyButtonUI*>(GetItemAt(i)))
-            if (key->GetDragSelected()) keys.append(key);
-    return keys;
-}
-
 bool CSelectPanelUI::Press(const QPoint& at) {
     if (!isEnabled()) return false;
     pressed_ = true;

@@ -109,8 +109,6 @@ class CSelectPanelUI : public CVerticalLayoutUI {
     bool IsDragging() const { return dragging_; }
     // The last rectangle dragged, in the panel's coordinates.
     QRect GetSelectionRect() const { return selection_; }
-    // The key buttons whose drag-selection flag is set.
-    QList<CDeviceKeyButtonUI*> GetDragSelection() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
