@@ -60,6 +60,8 @@ TEST(Tavroctl, BadCommandLinesAreRefusedWithAReason) {
         {{"--sim-state", "/tmp/x", "devices"}, 2, "--sim-state needs --simulate"},
         {{"--simulate", "--sim-state"}, 2, "--sim-state needs a folder"},
         {{"udev-rules", "all"}, 2, "udev-rules takes no arguments"},
+        {{"ui"}, 2, "ui takes: tree [--window NAME]"},
+        {{"ui", "tree", "--windows", "x"}, 2, "unknown option"},
     };
     for (const Case& c : cases) {
         const Result r = RunTavroctl(c.args);

@@ -58,6 +58,9 @@ const std::vector<Command>& Commands() {
         {"udev-rules", "",
          "print the udev rule file that lets the logged-in user open the supported devices",
          RunUdevRules, Where::kHere},
+        {"ui", "tree [--window NAME]",
+         "describe the running program's windows and controls as JSON (README)", RunUi,
+         Where::kHere},
         {"help", "", "show this help", RunHelp, Where::kHere},
     };
     return commands;

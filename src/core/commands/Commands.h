@@ -96,6 +96,7 @@ int RunFireKeys(Context& context, const std::vector<std::string>& args);
 int RunSend(Context& context, const std::vector<std::string>& args);
 int RunListen(Context& context, const std::vector<std::string>& args);
 int RunUdevRules(Context& context, const std::vector<std::string>& args);
+int RunUi(Context& context, const std::vector<std::string>& args);
 
 // Blocks SIGINT and SIGTERM in the calling thread and in the threads started while it lives,
 // so that watch takes them with sigwait instead of dying in whichever thread gets them.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// tavroctl send / listen: a client of the running program's message port.
+// tavroctl send, listen and ui: a client of the running program's message port.
 
 #include <pthread.h>
 
@@ -13,6 +13,7 @@
 #include "core/ipc/PortClient.h"
 #include "core/platform/Files.h"
 #include "core/platform/Time.h"
+#include "core/profiles/JsonFile.h"
 
 namespace tavro::commands {
 
@@ -147,6 +148,26 @@ int RunListen(Context& context, const std::vector<std::string>& args) {
     pthread_kill(signals.native_handle(), SIGUSR1);
     signals.join();
     if (result < 0) return context.Fail(kExitFailed, "the program went away");
+    return kExitOk;
+}
+
+int RunUi(Context& context, const std::vector<std::string>& args) {
+    Arguments a;
+    std::string error;
+    if (!ParseArguments(args, {"window"}, {}, a, error)) return context.Fail(kExitUsage, error);
+    if (a.words != std::vector<std::string>{"tree"})
+        return context.Fail(kExitUsage, "ui takes: tree [--window NAME]");
+    Json::Value request(Json::objectValue);
+    if (a.Has("window")) request["window"] = a.options["window"];
+    Json::StreamWriterBuilder writer;
+    writer["indentation"] = "";
+    PortReply reply;
+    if (!RequestFromProgram("ui.tree", Json::writeString(writer, request), &reply, &error, 10000))
+        return context.Fail(kExitFailed, "the program is not running or did not answer: " + error);
+    Json::Value tree;
+    if (reply.status != kPortOk || !JsonFile::Parse(reply.body, tree))
+        return context.Fail(kExitFailed, "the program refused: " + reply.body);
+    context.PrintJson(tree);
     return kExitOk;
 }
 

@@ -11,6 +11,8 @@
 #include "gui/profiles/DeviceProfile.h"
 #include "gui/ui/ColorPalette.h"
 #include "gui/ui/Controls.h"
+#include "gui/ui/HandImgButton.h"
+#include "gui/ui/KeyButtons.h"
 #include "gui/ui/List.h"
 #include "gui/ui/Resources.h"
 #include "gui/ui/Theme.h"
@@ -32,16 +34,16 @@ void RegisterCustomControls() {
         {"CCircleProgressUI", [] { return new CCircleProgressUI; }},
         {"CChartViewUI", Registered<CBlankUI>("ChartView")},
         {"CWndUI", Registered<CContainerUI>("Wnd")},
-        {"CSelectPanelUI", Registered<CVerticalLayoutUI>("SelectPanel")},
-        {"CDeviceKeyButtonUI", Registered<CButtonUI>("DeviceKeyButton")},
+        {"CSelectPanelUI", [] { return new CSelectPanelUI; }},
+        {"CDeviceKeyButtonUI", [] { return new CDeviceKeyButtonUI; }},
         {"CCloudShareListItemUI", Registered<CListContainerElementUI>("CloudShareListItem")},
         {"CUpdateInfoListItemUI", Registered<CListContainerElementUI>("UpdateInfoListItem")},
         {"CDeviceOptionUI", [] { return new CDeviceOptionUI; }},
         {"CMpDevicePowerUI", [] { return new CMpDevicePowerUI; }},
         {"CComboEditContainerElementUI",
          Registered<CListContainerElementUI>("ComboEditContainerElement")},
-        {"CHandImgButtonUI", Registered<CButtonUI>("HandImgButton")},
-        {"CHandImgSelectButtonUI", Registered<CButtonUI>("HandImgSelectButton")},
+        {"CHandImgButtonUI", [] { return new CHandImgButtonUI; }},
+        {"CHandImgSelectButtonUI", [] { return new CHandImgSelectButtonUI; }},
         {"CRedioMacroButtonUI", Registered<COptionUI>("RedioMacroButton")},
         {"CAudioRecordUI", Registered<CBlankUI>("AudioRecord")},
         {"CLightControlUI", [] { return new CLightControlUI; }},

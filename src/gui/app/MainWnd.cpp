@@ -42,11 +42,13 @@ bool Is(const std::string& a, const char* b) {
     return a == b;
 }
 
-// Notification types handed to the command routing.
+// Notification types handed to the command routing: those of the pages' controls, the
+// editors' focus, double clicks, Enter and context menus among them.
 constexpr const char* kRoutedTypes[] = {
     "click",        "selectchanged", "valuechanged", "movevaluechanged", "itemselect",
     "itemclick",    "textchanged",   "killfocus",    "click_select_end", "windowsize",
-    "colorchanged", "msenter",       "msleave"};
+    "colorchanged", "msenter",       "msleave",      "setfocus",         "dbclick",
+    "itemactivate", "return",        "menu"};
 
 // Input-hook messages the key and macro editors take; "WM_HOOK_KEY_HITKEY_MSG" is not one.
 constexpr const char* kHookMessages[] = {

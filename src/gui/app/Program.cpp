@@ -22,6 +22,7 @@
 #include "gui/app/MessagePort.h"
 #include "gui/app/PowerEvents.h"
 #include "gui/app/SingleInstance.h"
+#include "gui/app/UiRequests.h"
 #include "gui/ui/Resources.h"
 #include "gui/ui/Theme.h"
 #include "sim/Simulation.h"
@@ -147,6 +148,7 @@ int RunProgram(int argc, char** argv) {
     QString portError;
     if (!port.Listen(QString::fromStdString(MessagePortPath()), &portError))
         DebugLogf("message port: %s", qPrintable(portError));
+    RegisterUiRequests(port);
 
     auto hub = std::make_unique<AppDeviceHub>();
     int result = 0;

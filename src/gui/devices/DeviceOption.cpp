@@ -248,7 +248,9 @@ void CDeviceOptionUI::OnPaintTimer() {
             d.PaintLights();
             return OperationDone{};
         });
-    if (selectPanel_ && IsSelected() && host_ && host_->IsWindowActive()) selectPanel_->update();
+    // The page's picture follows the lights while it can be seen; it repaints what changed.
+    if (selectPanel_ && device_ && IsSelected() && host_ && host_->IsWindowActive())
+        device_->PaintPicture();
     if (model.IsOpen()) Arm(kTimerPaint, kPaintMs);
 }
 

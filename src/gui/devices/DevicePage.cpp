@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/devices/DevicePage.h"
 
+#include "core/devices/Capabilities.h"
 #include "core/devices/DeviceModel.h"
 #include "core/discovery/Catalogue.h"
 #include "gui/devices/DeviceOption.h"
 #include "gui/devices/DevicePower.h"
+#include "gui/devices/FunctionPages.h"
 #include "gui/lighting/LightControl.h"
 #include "gui/lighting/LightController.h"
 #include "gui/profiles/DeviceProfile.h"
 #include "gui/profiles/ProfileController.h"
+#include "gui/ui/KeyButtons.h"
+#include "gui/ui/List.h"
 #include "gui/ui/PaintManager.h"
 #include "gui/ui/Resources.h"
 
@@ -65,10 +69,14 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host) {
         model.UseSelectedProfile();
         if (model.NameLists().defaultLightNames.empty()) model.LoadNameLists();
     }
+    if (GetManager())
+        picture_.Bind(*GetManager(), this, kind_, model.GetKeyCount(), model.GetLightCount());
     if (CDeviceProfileUI* profiles = ProfileItem()) {
         profiles->Bind(model, kind_);
         AddController(std::make_unique<ProfileController>(*profiles, model, host));
     }
+    AddController(std::make_unique<FunctionTabController>(*this));
+    if (kind_ == 2) SelectSettingsTab(0);
     if (CLightControlUI* light = LightItem()) {
         light->SetDeviceKind(kind_);
         AddController(std::make_unique<LightController>(*light, model));
@@ -116,8 +124,68 @@ void CTalvenUSBDevice::Refresh() {
         battery->SetText(
             CResourceManager::Instance().GetText(QStringLiteral("device_battery_unknown")));
     if (CControlUI* row = Sub("device_battery_row")) row->SetVisible(model_->HasStatus() != 0);
+    RefreshKeyCaptions();
     for (const auto& c : controllers_)
         c->Refresh();
+}
+
+CControlUI* CTalvenUSBDevice::GetSelectPanel() const {
+    return picture_.GetSelectPanel();
+}
+
+void CTalvenUSBDevice::SelectFunctionPage(int page) {
+    functionPage_ = page;
+    if (CDeviceProfileUI* profiles = ProfileItem()) profiles->SelectFunctionTab(page);
+    if (GetManager()) ShowFunctionPage(*GetManager(), this, kind_, page, picture_);
+    PaintPicture();
+}
+
+void CTalvenUSBDevice::SelectSettingsTab(int t) {
+    auto* views = dynamic_cast<CTabLayoutUI*>(Sub("mouse_device_seting_layout"));
+    if (views) views->SelectItem(t >= 0 && t < views->GetCount() ? t : 0);
+    if (auto* options = dynamic_cast<CContainerUI*>(Sub("mouse_option_layout"))) {
+        const QString chosen = QStringLiteral("mouse_device_seting_option_%1").arg(t);
+        for (int i = 0; i < options->GetCount(); ++i)
+            if (auto* option = dynamic_cast<COptionUI*>(options->GetItemAt(i)))
+                option->Selected(IsControl(option->GetName(), qPrintable(chosen)), false);
+    }
+    PaintPicture();
+}
+
+void CTalvenUSBDevice::PaintPicture() {
+    if (!model_ || !model_->IsLightControlEnabled()) return;
+    picture_.Paint(model_->LightColors(), kind_ == 1 && functionPage_ != kLightingPage);
+}
+
+void CTalvenUSBDevice::RefreshKeyCaptions() {
+    if (!model_ || (kind_ != 1 && kind_ != 2)) return;
+    const auto* keys = FindCapability<KeyTableCapability>(*model_);
+    if (!keys) return;
+    std::vector<std::string> macroNames, modeNames, customNames;
+    {
+        auto lock = model_->LockState();
+        macroNames = model_->NameLists().macroNames;
+        modeNames = model_->NameLists().defaultLightNames;
+        customNames = model_->NameLists().lightListNames;
+    }
+    if (kind_ == 1) {
+        picture_.ShowKeyboardCaptions(keys->GetKeyListCopy(), macroNames);
+        return;
+    }
+    picture_.ShowMouseCaptions(keys->GetKeyListCopy(), macroNames,
+                               dynamic_cast<CListUI*>(Sub("device_setkeyinfo_list")));
+    // The logo tells the mode the whole mouse shows: one of its 12 built-in modes, or a custom
+    // one after them.
+    constexpr size_t kBuiltInModes = 12;
+    const size_t mode = model_->DeviceLight().SelectItem;
+    std::string name;
+    if (mode < kBuiltInModes && mode < modeNames.size())
+        name = CResourceManager::Instance()
+                   .GetText(QString::fromStdString(modeNames[mode]))
+                   .toStdString();
+    else if (mode >= kBuiltInModes && mode - kBuiltInModes < customNames.size())
+        name = customNames[mode - kBuiltInModes];
+    picture_.ShowLogoTip(name);
 }
 
 void CTalvenUSBDevice::ShowConnection() {

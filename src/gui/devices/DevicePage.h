@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/devices/DeviceListener.h"
+#include "gui/devices/KeyPicture.h"
 #include "gui/devices/PageController.h"
 #include "gui/ui/Containers.h"
 
@@ -19,10 +20,11 @@ class DeviceModel;
 
 // The page of one device: a container built from the device kind's page layout, bound to the
 // device's model. It shows what the model holds (name, connection, battery, profiles,
-// lighting); the model's reports reach it on the UI thread (Refresh, ShowStatus,
-// OnOperationDone). Its editors are found by their names (the profile manager
-// "DeviceProfileItem", the lighting editor "LightControlItem") and each gets a controller that
-// takes the routes of its controls; the key, macro and settings editors join the same way.
+// lighting, the device's picture with its lights and key captions); the model's reports reach
+// it on the UI thread (Refresh, ShowStatus, OnOperationDone). Its editors are found by their
+// names (the profile manager "DeviceProfileItem", the lighting editor "LightControlItem") and
+// each gets a controller that takes the routes of its controls; the function tabs have theirs;
+// the key, macro and settings editors join the same way.
 class CTalvenUSBDevice : public CHorizontalLayoutUI {
   public:
     explicit CTalvenUSBDevice(int kind = 0) : kind_(kind) {}
@@ -45,9 +47,22 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     CDeviceOptionUI* GetOptionItem() const { return entry_; }
     void SetPowerItem(CMpDevicePowerUI* power);
     CMpDevicePowerUI* GetPowerItem() const { return power_; }
-    // The control holding the key buttons, repainted with the light preview; none until the
-    // page has a key picture.
-    CControlUI* GetSelectPanel() const { return nullptr; }
+    // The control holding the key buttons, repainted with the light preview; none for a page
+    // without a picture.
+    CControlUI* GetSelectPanel() const;
+
+    // The function page shown (1 lighting, 2 keys, ...; FunctionPages.h): the tab, the body
+    // and what goes with them.
+    void SelectFunctionPage(int page);
+    // The mouse's pictures: view t of "mouse_device_seting_layout" (0 when there is none) and
+    // its option in "mouse_option_layout".
+    void SelectSettingsTab(int t);
+    // Shows the device's light colours on its picture (the keyboard's only on its lighting
+    // page, dark on the others; nothing while lighting control is off).
+    void PaintPicture();
+    // The captions and tool tips of the picture's keys, from the device's key list, and the
+    // mouse's button list and logo tip.
+    void RefreshKeyCaptions();
 
     CDeviceProfileUI* ProfileItem();
     CLightControlUI* LightItem();
@@ -69,6 +84,8 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     CMpDevicePowerUI* power_ = nullptr;
     QPointer<QWidget> profileItem_, lightItem_;
     std::vector<std::unique_ptr<PageController>> controllers_;
+    CKeyPicture picture_;
+    int functionPage_ = 1;
 };
 
 class CTalvenKeyboardDevice : public CTalvenUSBDevice {

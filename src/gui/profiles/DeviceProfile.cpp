@@ -75,7 +75,15 @@ void CDeviceProfileUI::SetNameEditText(const QString& text) {
 }
 
 void CDeviceProfileUI::ShowProfileMenu(bool show) {
-    if (CControlUI* menu = Sub("profile_menu_layout")) menu->SetVisible(show);
+    CControlUI* menu = Sub("profile_menu_layout");
+    if (!menu || menu->IsVisible() == show) return;
+    menu->SetVisible(show);
+    // The head of the page grows and shrinks with the menu's row, so that the page closes up.
+    const auto* rows = dynamic_cast<CContainerUI*>(menu->GetParent());
+    if (GetFixedHeight() > 0 && menu->GetFixedHeight() > 0 && rows) {
+        const int row = menu->GetFixedHeight() + rows->GetChildPadding();
+        SetFixedHeight(GetFixedHeight() + (show ? row : -row));
+    }
 }
 
 bool CDeviceProfileUI::IsProfileMenuShown() const {

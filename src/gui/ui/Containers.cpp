@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/ui/Containers.h"
 
+#include <json/json.h>
+
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QPainter>
@@ -232,6 +234,11 @@ bool CTabLayoutUI::SelectItem(int index, bool notify) {
     ShowCurrent();
     if (notify) SendNotify(QStringLiteral("tabselect"), index, old);
     return true;
+}
+
+void CTabLayoutUI::Describe(Json::Value& out) const {
+    CContainerUI::Describe(out);
+    out["current"] = current_;
 }
 
 bool CTabLayoutUI::SelectItem(CControlUI* control, bool notify) {

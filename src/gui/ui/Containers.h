@@ -93,6 +93,7 @@ class CTabLayoutUI : public CContainerUI {
     int GetCurSel() const { return current_; }
     bool SelectItem(int index, bool notify = false);
     bool SelectItem(CControlUI* control, bool notify = false);
+    void Describe(Json::Value& out) const override;
     bool AddAt(CControlUI* control, int index) override;
     bool Remove(CControlUI* control) override;
     bool SetAttribute(const QString& name, const QString& value) override;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/ui/Control.h"
 
+#include <json/json.h>
 #include <qdrawutil.h>
 #include <QFileInfo>
 #include <QPainter>
@@ -294,6 +295,10 @@ bool CControlUI::SetAttribute(const QString& name, const QString& value) {
             self_->setCursor(Qt::IBeamCursor);
         else
             return false;
+    } else if (name == QLatin1String("mouse")) {
+        // "false": the pointer's presses go to whatever lies under the control.
+        if (!ParseBool(value, &flag)) return false;
+        self_->setAttribute(Qt::WA_TransparentForMouseEvents, !flag);
     } else if (name == QLatin1String("keyboard")) {
         if (!ParseBool(value, &flag)) return false;
         if (!flag) self_->setFocusPolicy(Qt::NoFocus);
@@ -346,6 +351,14 @@ void CControlUI::SendNotify(const QString& type, qint64 wParam, qint64 lParam) {
 
 void CControlUI::OnTimer(int id) {
     SendNotify(QStringLiteral("timer"), id);
+}
+
+void CControlUI::Describe(Json::Value& out) const {
+    const QString text = GetText();
+    if (!text.isEmpty()) out["text"] = text.toStdString();
+    const QString tip = GetToolTip();
+    if (!tip.isEmpty()) out["tooltip"] = tip.toStdString();
+    if (!userData_.isEmpty()) out["userdata"] = userData_.toStdString();
 }
 
 void CControlUI::ApplyScale() {
@@ -487,17 +500,7 @@ void CControlUI::PaintLook(QPainter& painter, const QRect& rect) const {
     for (const char* attribute : {"bkimage", "normalimage"}) {
         SkinImage image;
         auto it = look_.find(QLatin1String(attribute));
-        if (it == look_.end() || !ParseImage(*it, &image)) continue;
-        if (image.corner.isNull() && PaintSvg(painter, rect, image.file)) continue;
-        const QPixmap pixmap = LoadPixmap(image.file);
-        if (pixmap.isNull()) continue;
-        if (image.corner.isNull()) {
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawPixmap(rect, pixmap);
-        } else {
-            const QMargins& c = image.corner;
-            qDrawBorderPixmap(&painter, rect, c, pixmap, pixmap.rect(), c);
-        }
+        if (it != look_.end() && ParseImage(*it, &image)) PaintSkinImage(painter, rect, image);
     }
     const QColor line = LookColor(QStringLiteral("bordercolor"));
     if (border > 0 && line.isValid()) {
@@ -505,6 +508,26 @@ void CControlUI::PaintLook(QPainter& painter, const QRect& rect) const {
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(path);
     }
+}
+
+bool SetSkinImage(const QString& text, SkinImage* out) {
+    if (!text.isEmpty()) return ParseImage(text, out);
+    *out = SkinImage();
+    return true;
+}
+
+bool PaintSkinImage(QPainter& painter, const QRect& rect, const SkinImage& image) {
+    if (image.corner.isNull() && PaintSvg(painter, rect, image.file)) return true;
+    const QPixmap pixmap = LoadPixmap(image.file);
+    if (pixmap.isNull()) return false;
+    if (image.corner.isNull()) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(rect, pixmap);
+    } else {
+        const QMargins& c = image.corner;
+        qDrawBorderPixmap(&painter, rect, c, pixmap, pixmap.rect(), c);
+    }
+    return true;
 }
 
 QString CssColor(const QColor& c) {

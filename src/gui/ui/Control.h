@@ -12,6 +12,12 @@
 #include <QString>
 #include <QWidget>
 
+class QPainter;
+
+namespace Json {
+class Value;
+}
+
 namespace tavro {
 
 class CControlUI;
@@ -119,6 +125,10 @@ class CControlUI {
     virtual void OnTimer(int id);
     // Re-applies sizes, fonts and the look for the manager's DPI.
     virtual void ApplyScale();
+    // Adds what an observer outside the program may read of the control's state to `out`
+    // ("text", "tooltip", "userdata"; the kinds add "selected", "value", "items", ...). Its
+    // name, class, place and visibility are the tree's (UiTree.h).
+    virtual void Describe(Json::Value& out) const;
 
   protected:
     // Puts the shown text into the widget.
@@ -174,6 +184,12 @@ struct SkinImage {
     QMargins corner;
 };
 bool ParseImage(const QString& text, SkinImage* out);
+// An image attribute of a control's own: an empty value clears `out`.
+bool SetSkinImage(const QString& text, SkinImage* out);
+// Draws a skin image into `rect`: a vector picture at the size shown (keeping its proportions,
+// centred), a picture with corners as a nine-patch, any other stretched. False when the file
+// cannot be drawn.
+bool PaintSkinImage(QPainter& painter, const QRect& rect, const SkinImage& image);
 
 // A colour as a style sheet writes it.
 QString CssColor(const QColor& color);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/ui/Controls.h"
 
+#include <json/json.h>
+
 #include <QAbstractItemView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -12,6 +14,7 @@
 
 #include "gui/ui/PaintManager.h"
 #include "gui/ui/Resources.h"
+#include "gui/ui/UiTree.h"
 
 namespace tavro {
 
@@ -72,10 +75,25 @@ bool CLabelUI::SetAttribute(const QString& name, const QString& value) {
     } else if (name == QLatin1String("showhtml")) {
         if (!ParseBool(value, &flag)) return false;
         setTextFormat(flag ? Qt::RichText : Qt::PlainText);
+    } else if (name == QLatin1String("endellipsis")) {
+        if (!ParseBool(value, &endEllipsis_)) return false;
+        ShowText(shown_);
     } else {
         return CControlUI::SetAttribute(name, value);
     }
     return true;
+}
+
+void CLabelUI::ShowText(const QString& text) {
+    shown_ = text;
+    setText(endEllipsis_ && width() > 0
+                ? fontMetrics().elidedText(text, Qt::ElideRight, contentsRect().width())
+                : text);
+}
+
+void CLabelUI::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    if (endEllipsis_) ShowText(shown_);
 }
 
 CTextUI::CTextUI() {
@@ -147,6 +165,12 @@ void COptionUI::Selected(bool selected, bool notify) {
     if (notify && (selected || group_.isEmpty())) SendNotify(QStringLiteral("selectchanged"));
 }
 
+void COptionUI::Describe(Json::Value& out) const {
+    CButtonUI::Describe(out);
+    out["selected"] = IsSelected();
+    if (!group_.isEmpty()) out["group"] = group_.toStdString();
+}
+
 void COptionUI::SetGroup(const QString& group) {
     if (GetManager() && !group_.isEmpty()) GetManager()->RemoveOptionGroup(group_, this);
     group_ = group;
@@ -195,6 +219,11 @@ void CCheckBoxUI::SetCheck(bool checked, bool notify) {
     if (checked == isChecked()) return;
     setChecked(checked);
     if (notify) SendNotify(QStringLiteral("selectchanged"));
+}
+
+void CCheckBoxUI::Describe(Json::Value& out) const {
+    CControlUI::Describe(out);
+    out["selected"] = GetCheck();
 }
 
 bool CCheckBoxUI::SetAttribute(const QString& name, const QString& value) {
@@ -268,6 +297,11 @@ void CEditUI::ClampValue() {
     if (text() != QString::number(v)) setText(QString::number(v));
 }
 
+void CEditUI::focusInEvent(QFocusEvent* event) {
+    QLineEdit::focusInEvent(event);
+    if (event->reason() != Qt::PopupFocusReason) SendNotify(QStringLiteral("setfocus"));
+}
+
 void CEditUI::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     if (event->reason() == Qt::PopupFocusReason) return;  // our own context menu
@@ -332,6 +366,11 @@ void CRichEditUI::AppendText(const QString& text) {
     moveCursor(QTextCursor::End);
     insertPlainText(text);
     programmatic_ = false;
+}
+
+void CRichEditUI::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    if (event->reason() != Qt::PopupFocusReason) SendNotify(QStringLiteral("setfocus"));
 }
 
 void CRichEditUI::focusOutEvent(QFocusEvent* event) {
@@ -431,6 +470,13 @@ bool CSliderUI::SetAttribute(const QString& name, const QString& value) {
     return true;
 }
 
+void CSliderUI::Describe(Json::Value& out) const {
+    CControlUI::Describe(out);
+    out["value"] = value();
+    out["min"] = minimum();
+    out["max"] = maximum();
+}
+
 QString CSliderUI::ExtraStyle() const {
     QString sheet;
     const QString handle = orientation() == Qt::Horizontal
@@ -508,6 +554,13 @@ bool CProgressUI::SetAttribute(const QString& name, const QString& value) {
         return CControlUI::SetAttribute(name, value);
     }
     return true;
+}
+
+void CProgressUI::Describe(Json::Value& out) const {
+    CControlUI::Describe(out);
+    out["value"] = value();
+    out["min"] = minimum();
+    out["max"] = maximum();
 }
 
 QString CProgressUI::ExtraStyle() const {
@@ -620,6 +673,27 @@ bool CComboUI::SetAttribute(const QString& name, const QString& value) {
     if (!ParseInt(value, &number) || number <= 0) return false;
     SetItemHeight(number);
     return true;
+}
+
+void CComboUI::Describe(Json::Value& out) const {
+    CControlUI::Describe(out);
+    Json::Value items(Json::arrayValue), hidden(Json::arrayValue);
+    for (int i = 0; i < count(); ++i) {
+        items.append(itemText(i).toStdString());
+        if (!IsItemVisible(i)) hidden.append(i);
+    }
+    out["items"] = items;
+    if (!hidden.empty()) out["hiddenItems"] = hidden;
+    out["current"] = currentIndex();
+    // The open list: where the user clicks an item.
+    const QAbstractItemView* list = view();
+    out["open"] = list && list->isVisible();
+    if (!list || !list->isVisible()) return;
+    Json::Value rects(Json::arrayValue);
+    for (int i = 0; i < count(); ++i)
+        rects.append(
+            RectJson(ScreenRect(list->viewport(), list->visualRect(model()->index(i, 0)))));
+    out["itemRects"] = rects;
 }
 
 void CComboUI::ApplyScale() {

@@ -26,7 +26,7 @@ class CBlankUI : public QWidget, public CControlUI {
 };
 
 // Text: "align" (left, center, right), "valign" (top, vcenter, bottom), "wordbreak",
-// "showhtml".
+// "showhtml", "endellipsis" (a line too long ends in "...").
 class CLabelUI : public QLabel, public CControlUI {
   public:
     CLabelUI();
@@ -34,7 +34,12 @@ class CLabelUI : public QLabel, public CControlUI {
     bool SetAttribute(const QString& name, const QString& value) override;
 
   protected:
-    void ShowText(const QString& text) override { setText(text); }
+    void ShowText(const QString& text) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    bool endEllipsis_ = false;
+    QString shown_;
 };
 
 // A label for longer texts: wraps by default.
@@ -73,6 +78,7 @@ class COptionUI : public CButtonUI {
     QString GetClass() const override { return QStringLiteral("Option"); }
     bool IsSelected() const { return isChecked(); }
     void Selected(bool selected, bool notify = false);
+    void Describe(Json::Value& out) const override;
     QString GetGroup() const { return group_; }
     void SetGroup(const QString& group);
     bool SetAttribute(const QString& name, const QString& value) override;
@@ -94,6 +100,7 @@ class CCheckBoxUI : public QCheckBox, public CControlUI {
     QString GetClass() const override { return QStringLiteral("CheckBox"); }
     bool GetCheck() const { return isChecked(); }
     void SetCheck(bool checked, bool notify = false);
+    void Describe(Json::Value& out) const override;
     bool SetAttribute(const QString& name, const QString& value) override;
 
   protected:
@@ -110,7 +117,7 @@ class CCheckBoxUI : public QCheckBox, public CControlUI {
 
 // A one-line edit. "numberonly" accepts digits only, "maxchar" limits the length,
 // "minvalue"/"maxvalue" bring a number into range when editing ends. The user's typing sends
-// "textchanged", Enter "return" and losing the focus "killfocus".
+// "textchanged", Enter "return", getting the focus "setfocus" and losing it "killfocus".
 class CEditUI : public QLineEdit, public CControlUI {
   public:
     CEditUI();
@@ -127,6 +134,7 @@ class CEditUI : public QLineEdit, public CControlUI {
     bool SetAttribute(const QString& name, const QString& value) override;
 
   protected:
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
   private:
@@ -137,8 +145,8 @@ class CEditUI : public QLineEdit, public CControlUI {
     int min_ = 0, max_ = 0;
 };
 
-// A multi-line plain-text edit. Sends "textchanged" on the user's edits and "killfocus";
-// with "wantreturn" false, Enter sends "return" instead of starting a new line.
+// A multi-line plain-text edit. Sends "textchanged" on the user's edits, "setfocus" and
+// "killfocus"; with "wantreturn" false, Enter sends "return" instead of starting a new line.
 class CRichEditUI : public QTextEdit, public CControlUI {
   public:
     CRichEditUI();
@@ -149,6 +157,7 @@ class CRichEditUI : public QTextEdit, public CControlUI {
     bool SetAttribute(const QString& name, const QString& value) override;
 
   protected:
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -173,6 +182,7 @@ class CSliderUI : public QSlider, public CControlUI {
     void SetMinValue(int value) { setMinimum(value); }
     void SetMaxValue(int value) { setMaximum(value); }
     bool SetAttribute(const QString& name, const QString& value) override;
+    void Describe(Json::Value& out) const override;
 
   protected:
     QString ExtraStyle() const override;
@@ -194,6 +204,7 @@ class CProgressUI : public QProgressBar, public CControlUI {
     void SetMinValue(int value) { setMinimum(value); }
     void SetMaxValue(int value) { setMaximum(value); }
     bool SetAttribute(const QString& name, const QString& value) override;
+    void Describe(Json::Value& out) const override;
 
   protected:
     QString ExtraStyle() const override;
@@ -226,6 +237,8 @@ class CComboUI : public QComboBox, public CControlUI {
     void ApplyScale() override;
     bool AddSkinChild(CControlUI* child) override;
     bool SetAttribute(const QString& name, const QString& value) override;
+    // The items, the current index and, while the list is open, where each item is.
+    void Describe(Json::Value& out) const override;
 
   private:
     int itemHeight_ = 30;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/ui/List.h"
 
+#include <json/json.h>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -29,6 +31,11 @@ int CListContainerElementUI::GetIndex() const {
 bool CListContainerElementUI::Select(bool notify) {
     CListUI* owner = GetOwner();
     return owner && owner->SelectItem(GetIndex(), notify);
+}
+
+void CListContainerElementUI::Describe(Json::Value& out) const {
+    CHorizontalLayoutUI::Describe(out);
+    out["selected"] = selected_;
 }
 
 void CListContainerElementUI::SetSelectedState(bool selected) {
@@ -120,6 +127,14 @@ void CListTextElementUI::SetText(int column, const QString& text) {
     update();
 }
 
+void CListTextElementUI::Describe(Json::Value& out) const {
+    CListLabelElementUI::Describe(out);
+    Json::Value columns(Json::arrayValue);
+    for (const QString& text : texts_)
+        columns.append(text.toStdString());
+    out["columns"] = columns;
+}
+
 void CListTextElementUI::PaintText(QPainter& painter) {
     CListUI* owner = GetOwner();
     QStringList columns = texts_;
@@ -195,6 +210,12 @@ int CListUI::GetCurSel() const {
         if (row && row->IsSelected()) return i;
     }
     return -1;
+}
+
+void CListUI::Describe(Json::Value& out) const {
+    CVerticalLayoutUI::Describe(out);
+    out["current"] = GetCurSel();
+    out["count"] = GetCount();
 }
 
 bool CListUI::SelectItem(int index, bool notify) {

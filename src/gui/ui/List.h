@@ -20,6 +20,7 @@ class CListContainerElementUI : public CHorizontalLayoutUI {
     bool IsSelected() const { return selected_; }
     // Selects this row in its list.
     bool Select(bool notify = false);
+    void Describe(Json::Value& out) const override;
 
   protected:
     friend class CListUI;
@@ -56,6 +57,7 @@ class CListTextElementUI : public CListLabelElementUI {
     QString GetClass() const override { return QStringLiteral("ListTextElement"); }
     QString GetText(int column) const;
     void SetText(int column, const QString& text);
+    void Describe(Json::Value& out) const override;
     using CListLabelElementUI::GetText;
     using CListLabelElementUI::SetText;
 
@@ -94,6 +96,7 @@ class CListUI : public CVerticalLayoutUI {
     CListHeaderUI* GetHeader() const { return header_; }
 
     int GetCurSel() const;
+    void Describe(Json::Value& out) const override;
     // Selects a row (-1: none) and scrolls it into view; "itemselect" only when asked.
     bool SelectItem(int index, bool notify = false);
     void EnsureVisible(int index);

@@ -60,7 +60,7 @@ std::string ReadText(const std::string& path) {
 
 TEST_F(Shell, ShowsItselfAfterTheFirstScanPassWithTheNoDevicePage) {
     EXPECT_TRUE(Find("No_device_Link")->Widget()->isVisible());
-    EXPECT_EQ(wnd->size(), QSize(1000, 640));         // the layout's size on a small screen
+    EXPECT_EQ(wnd->size(), QSize(1080, 700));         // the layout's size on a small screen
     EXPECT_EQ(hub.pauses, std::vector<bool>{false});  // polling runs while the window shows
     EXPECT_EQ(hub.startups, 1);                       // the devices of the start were made
     // The mouse's settings carry the desktop's size, told before any device is made.

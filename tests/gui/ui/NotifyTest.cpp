@@ -127,10 +127,12 @@ TEST_F(Notifications, EditTypingEnterAndFocusLoss) {
     digits->SetText(QStringLiteral("3"));
     EXPECT_EQ(digits->GetText(), QStringLiteral("3"));
     EXPECT_EQ(plain->maxLength(), 8);  // the <Default class="Edit"> of res.xml
-    EXPECT_EQ(wnd->seen, (std::vector<Seen>{{"textchanged", "digits", 0, 0},
+    EXPECT_EQ(wnd->seen, (std::vector<Seen>{{"setfocus", "digits", 0, 0},
+                                            {"textchanged", "digits", 0, 0},
                                             {"textchanged", "digits", 0, 0},
                                             {"return", "digits", 0, 0},
-                                            {"killfocus", "digits", 0, 0}}));
+                                            {"killfocus", "digits", 0, 0},
+                                            {"setfocus", "plain", 0, 0}}));
 }
 
 TEST_F(Notifications, RichEditSendsReturnInsteadOfANewLine) {
@@ -140,7 +142,8 @@ TEST_F(Notifications, RichEditSendsReturnInsteadOfANewLine) {
     QTest::keyClick(rich, Qt::Key_Return);
     rich->SetText(QStringLiteral("set"));
     EXPECT_EQ(rich->GetText(), QStringLiteral("set"));
-    EXPECT_EQ(wnd->seen, (std::vector<Seen>{{"textchanged", "rich", 0, 0},
+    EXPECT_EQ(wnd->seen, (std::vector<Seen>{{"setfocus", "rich", 0, 0},
+                                            {"textchanged", "rich", 0, 0},
                                             {"textchanged", "rich", 0, 0},
                                             {"return", "rich", 0, 0}}));
 }
