@@ -907,8 +907,12 @@ bool VirtualDevice::LoadStateJson(const std::string& text, std::string* error) {
     Json::CharReaderBuilder reader;
     std::string parseError;
     std::istringstream in(text);
-    if (!Json::parseFromStream(reader, in, &root, &parseError))
-        return fail("not JSON: " + parseError);
+    try {
+        if (!Json::parseFromStream(reader, in, &root, &parseError))
+            return fail("not JSON: " + parseError);
+    } catch (const std::exception& e) {  // nested deeper than the reader's limit
+        return fail(std::string("not JSON: ") + e.what());
+    }
     if (!root.isObject()) return fail("not a JSON object");
     const Model& m = impl_->model;
     if (!root["kind"].isString() || root["kind"].asString() != SimKindName(m.kind))
