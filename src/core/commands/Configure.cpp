@@ -222,6 +222,9 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
 
     if (action == "import") {
         const std::string name = store.ImportMacro(a.words[0]);
+        if (name.empty() && !store.NotWritten().empty())
+            return context.Fail(kExitFailed,
+                                "cannot write " + store.NotWritten() + "; nothing was changed");
         if (name.empty())
             return context.Fail(kExitFailed, a.words[0] + ": not a macro file, or the list of " +
                                                  std::to_string(MacroStore::kMaxMacros) +
@@ -346,7 +349,9 @@ int RunLight(Context& context, const std::vector<std::string>& args) {
     // As the lighting editor stores a change: record, profile, the effect, then the device.
     device->Light().LightSynced = 0;
     device->SetLightInfo(light);
-    device->SaveProfile();
+    if (device->SaveProfile() != 1)
+        return context.Fail(kExitFailed, "the profile \"" + device->GetProfilePath() +
+                                             "\" could not be written; nothing was sent");
     device->ApplyProfile();
     return ReportSent(context, *device, connected,
                       connected ? device->DownloadCurrentSettings() : 0, "lighting");

@@ -211,11 +211,11 @@ int DeviceModel::InitProfiles() {
     auto lock = LockState();
     profiles_.SetDeviceKind(CableKind(uint16_t(GetDeviceKind())));
     profiles_.SetPaths(GetUserDataDir(), GetDefaultProfilePath());
-    profiles_.InitProfiles();
+    const int result = profiles_.InitProfiles();
     profilesReady_ = true;
     if (profiles_.GetCurrentUuid().empty()) return 0;
     profileName_ = profiles_.GetCurrentUuid();
-    return 1;
+    return result;
 }
 
 void DeviceModel::EnsureProfiles() {

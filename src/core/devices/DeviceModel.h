@@ -139,7 +139,8 @@ class DeviceModel : public SyncDevice,
     // ---- Profiles ----
     // The device's named profiles (the profile manager drives it). InitProfiles reads or
     // creates the list in the user data folder and takes the selected profile as the current
-    // profile document; LoadProfile runs it when it has not run yet.
+    // profile document; LoadProfile runs it when it has not run yet. 1 done, 0 no profile,
+    // ProfileList::kNotWritten when the list could not be stored (it serves this run).
     ProfileList& Profiles() { return profiles_; }
     int InitProfiles();
     // The list's selected profile becomes the current document, which is loaded.

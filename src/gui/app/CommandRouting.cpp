@@ -9,6 +9,7 @@
 #include "gui/app/MainWnd.h"
 #include "gui/devices/DevicePage.h"
 #include "gui/ui/MsgWnd.h"
+#include "gui/ui/Resources.h"
 
 namespace tavro {
 
@@ -49,6 +50,16 @@ QString CMainWnd::ChooseOpenFile(const QString& filter) {
 
 QString CMainWnd::ChooseSaveFile(const QString& filter) {
     return QFileDialog::getSaveFileName(this, {}, {}, filter);
+}
+
+void CMainWnd::NoticeFile(const char* textId, const std::string& path, const std::string& detail) {
+    const QString file = QString::fromStdString(path);
+    if (toldFiles_.contains(file)) return;
+    toldFiles_.append(file);
+    const QString text = CResourceManager::Instance()
+                             .GetText(QLatin1String(textId))
+                             .arg(file, QString::fromStdString(detail));
+    NoticeText(text);
 }
 
 void CMainWnd::OnMenuCommand(const MenuCommand& command) {

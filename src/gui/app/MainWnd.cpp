@@ -16,10 +16,12 @@
 #include "core/devices/DeviceModel.h"
 #include "core/ipc/DeviceReport.h"
 #include "core/platform/Diagnostics.h"
+#include "core/platform/Files.h"
 #include "core/platform/Folders.h"
 #include "core/platform/IniFile.h"
 #include "core/platform/Time.h"
 #include "core/profiles/DefaultData.h"
+#include "core/profiles/JsonFile.h"
 #include "gui/app/AudioGuard.h"
 #include "gui/app/Language.h"
 #include "gui/app/MessagePort.h"
@@ -148,9 +150,20 @@ CMainWnd::CMainWnd(IDeviceHub& hub, MessagePort* port)
       audioHelper_(HelperProgramPath("tavro-audio-capture")),
       trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     setWindowTitle(QString::fromUtf8(kProductName));
+    auto tell = [this](const char* textId) {
+        return [this, textId](const std::string& path, const std::string& detail) {
+            QMetaObject::invokeMethod(
+                this, [this, textId, path, detail] { NoticeFile(textId, path, detail); },
+                Qt::QueuedConnection);
+        };
+    };
+    SetWriteFailureHandler(tell("message_file_not_written"));
+    JsonFile::SetKeptAsideHandler(tell("message_file_kept_aside"));
 }
 
 CMainWnd::~CMainWnd() {
+    SetWriteFailureHandler({});
+    JsonFile::SetKeptAsideHandler({});
     Shutdown();
 }
 

@@ -129,6 +129,9 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     void UpdateNoDeviceLink();
     void ShowLightControl();
     void OnGameEvent(int64_t action, int64_t mode);
+    // A file that could not be written, or a damaged one kept aside (the core reports both on
+    // any thread): a notice, once per file and run.
+    void NoticeFile(const char* textId, const std::string& path, const std::string& detail);
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void ShowFromTray();
     // Closing by the caption's button or the no-device page: into the tray (pausing the
@@ -160,6 +163,7 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     bool awake_ = true;
     bool shutDown_ = false;
     GameLighting gameLighting_;
+    QStringList toldFiles_;
 };
 
 }  // namespace tavro

@@ -39,7 +39,14 @@ TEST_F(FireKeys, EveryGunGetsItsDefaultWhenItsFileCannotBeRead) {
     EXPECT_EQ(files.BulletCount(0), FireKeyFiles::kBullets);
     EXPECT_EQ(files.BulletCount(1), 0) << "a readable file is the user's";
     EXPECT_EQ(Text(files.GunPath(2)), Text(files.DefaultGunPath(2)));
+    EXPECT_EQ(Text(files.GunPath(2) + ".bad"), "not json");  // the user's, kept
     EXPECT_EQ(files.EnsureGuns(), 0);
+
+    // A bullet written into a damaged file keeps the file aside too.
+    ASSERT_TRUE(WriteFileAtomic(files.GunPath(1), "[\"hand edited\"]"));
+    ASSERT_EQ(files.WriteBullet(1, 0, Bullet{}), 1);
+    EXPECT_EQ(Text(files.GunPath(1) + ".bad"), "[\"hand edited\"]");
+    EXPECT_EQ(files.BulletCount(1), 1);
 }
 
 TEST_F(FireKeys, BulletsAreSixEventsOfTheGunsFile) {
