@@ -143,12 +143,15 @@ bool WriteFileAtomic(const std::string& path, std::string_view data) {
         errno = saved;
         return false;
     }
+    std::function<bool(const std::string&)> hook;
     {
         std::lock_guard lock(HookMutex());
-        if (Hook() && !Hook()(temp)) {  // simulated crash: the temporary file stays
-            errno = EIO;
-            return false;
-        }
+        hook = Hook();
+    }
+    if (hook && !hook(temp)) {  // a simulated crash or failure: the temporary file stays
+        ReportWriteFailure(path, std::strerror(EIO));
+        errno = EIO;
+        return false;
     }
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         saved = errno;

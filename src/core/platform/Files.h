@@ -41,7 +41,8 @@ void SetWriteFailureHandler(WriteFailureHandler handler);
 void ReportWriteFailure(const std::string& path, const std::string& why);
 
 // Test seam: called after the temporary file is complete and before the rename. Returning false
-// simulates a crash at that point (the rename does not happen and the write reports failure).
+// simulates a crash or a failure at that point (the rename does not happen and the write fails
+// with EIO).
 void SetAtomicWriteHookForTesting(std::function<bool(const std::string& tempPath)> hook);
 
 }  // namespace tavro

@@ -6,11 +6,15 @@
 #include <QProcess>
 #include <QTimer>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "core/devices/KeyboardModel.h"
 #include "core/devices/MouseModel.h"
+#include "core/platform/Files.h"
+#include "core/profiles/JsonFile.h"
 #include "core/hid/VirtualHidBackend.h"
 #include "core/keys/AssignmentCode.h"
 #include "gui/app/AppDeviceHub.h"
@@ -75,17 +79,19 @@ class Devices : public WindowFixture {
     AppDeviceHub hub;
 };
 
-// Answers the next message box as soon as it shows: 1 accepts, 0 declines. Records its text.
+// Answers the next `boxes` message boxes as soon as they show: 1 accepts, 0 declines. Records
+// their texts.
 class PromptAnswer : public QObject {
   public:
-    explicit PromptAnswer(int answer) {
+    explicit PromptAnswer(int answer, int boxes = 1) {
         auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, answer, timer] {
+        connect(timer, &QTimer::timeout, this, [this, answer, boxes, timer] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = dynamic_cast<CMsgWnd*>(w);
                 if (!box || !box->isVisible()) continue;
-                text = box->FindControl(QStringLiteral("MessageText"))->GetRawText();
-                timer->stop();
+                texts.append(box->FindControl(QStringLiteral("MessageText"))->GetRawText());
+                text = texts.first();
+                if (texts.size() == boxes) timer->stop();
                 box->Close(answer);
                 return;
             }
@@ -93,6 +99,7 @@ class PromptAnswer : public QObject {
         timer->start(10);
     }
     QString text;
+    QStringList texts;
 };
 
 void Click(CControlUI* control) {
@@ -317,14 +324,34 @@ TEST_F(Devices, ProfileManagerActsOnTheSelectedDevice) {
     Click(PageControl(kKindKeyboard, "device_profile_edit_save_btn"));
     EXPECT_EQ(combo->GetItemText(0), QStringLiteral("Arena"));
 
-    // Choosing a profile switches the device to it a moment later, and downloads it.
+    // Choosing a profile switches the device to it a moment later, and downloads its record.
+    std::string third;
+    {
+        auto lock = Keyboard()->LockState();
+        ProfileList& list = Keyboard()->Profiles();
+        ASSERT_EQ(list.GetProfileCount(), 3);
+        third = list.GetProfilePath(2);
+    }
+    Json::Value doc = JsonFile::ReadJsonFile(third);
+    Json::Value& light = doc["Device"][0]["LightInfo"];
+    light["Light"] = 2;
+    light["MultiColor"] = 0;
+    light["Red"] = 10;
+    light["Green"] = 20;
+    light["Blue"] = 30;
+    ASSERT_TRUE(JsonFile::Write(third, doc));
+    ASSERT_NE(keyboard->Area(SimArea::Params)[6], 10);
     keyboard->ClearRequests();
     combo->SelectItem(2, true);
     ASSERT_TRUE(Until([&] {
         auto lock = Keyboard()->LockState();
         return Keyboard()->Profiles().GetSelectedIndex() == 2;
     }));
-    EXPECT_TRUE(keyboard->WaitForRequests(1, 2000));
+    ASSERT_TRUE(Until([&] { return keyboard->Area(SimArea::Params)[6] == 10; }));
+    const std::vector<uint8_t> sent = keyboard->Area(SimArea::Params);
+    EXPECT_EQ(sent[2], 2);  // brightness
+    EXPECT_EQ(sent[5], 0);  // one colour
+    EXPECT_EQ((std::vector<uint8_t>{sent[6], sent[7], sent[8]}), (std::vector<uint8_t>{10, 20, 30}));
 
     // Deleting moves to the neighbour, which the device then takes.
     {
@@ -341,6 +368,44 @@ TEST_F(Devices, ProfileManagerActsOnTheSelectedDevice) {
         auto lock = Keyboard()->LockState();
         return Keyboard()->GetProfileName() == Keyboard()->Profiles().GetCurrentUuid();
     }));
+}
+
+TEST_F(Devices, AProfileThatCannotBeStoredIsRefusedWithANotice) {
+    KeyboardReady();
+    auto* combo = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "device_profile_combo"));
+    ASSERT_EQ(combo->GetCount(), 1);
+    SetAtomicWriteHookForTesting(
+        [](const std::string& temp) { return temp.find("ProfileList.ini") == std::string::npos; });
+    PromptAnswer answers(1, 2);  // yes to the new profile, then the notice
+    Click(PageControl(kKindKeyboard, "device_add_btn"));
+    EXPECT_TRUE(Until([&] { return answers.texts.size() == 2; }));
+    SetAtomicWriteHookForTesting({});
+    ASSERT_EQ(answers.texts.size(), 2);
+    EXPECT_TRUE(answers.texts[1].contains(QStringLiteral("ProfileList.ini could not be saved")))
+        << answers.texts[1].toStdString();
+    EXPECT_EQ(combo->GetCount(), 1);
+}
+
+// A keyboard whose profile list was damaged before the program started; the notice may come
+// while the window starts.
+class DamagedList : public Devices {
+  protected:
+    DamagedList() {
+        const std::string folder = env.Path() + "data/TAVRO QLX40 Driver/keyboard/";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "ProfileList.ini") << std::string(1001, '[');
+    }
+    PromptAnswer ok{1};
+};
+
+TEST_F(DamagedList, TheUserIsToldAndTheKeyboardStartsOnANewProfile) {
+    KeyboardReady();
+    ASSERT_TRUE(Until([&] { return !ok.text.isEmpty(); }));
+    EXPECT_TRUE(ok.text.contains(QStringLiteral("ProfileList.ini was damaged. It is kept as ")))
+        << ok.text.toStdString();
+    EXPECT_TRUE(ok.text.contains(QStringLiteral("ProfileList.ini.bad"))) << ok.text.toStdString();
+    auto lock = Keyboard()->LockState();
+    EXPECT_EQ(Keyboard()->Profiles().GetNames(), std::vector<std::string>{"Profile1"});
 }
 
 TEST_F(Devices, GameLightingEndsWithTheLightingFromBefore) {
