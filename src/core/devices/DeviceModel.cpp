@@ -359,7 +359,7 @@ int DeviceModel::WaitForReceiverLink(int queries, int pauseMs) {
         if (CMD_LINK_QUERY(commandChannel)) return 1;
         if (query == queries) break;
         DebugLog("获取2.4G模式失败");
-        if (worker_.StopEvent().Wait(pauseMs)) break;
+        if (linkPause_ ? linkPause_(pauseMs) : worker_.StopEvent().Wait(pauseMs)) break;
     }
     return 0;
 }

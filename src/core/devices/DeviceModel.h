@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -290,6 +291,9 @@ class DeviceModel : public SyncDevice,
     // After a switch to the receiver: asks for the link up to `queries` times, `pauseMs`
     // apart, until the device answers. 1 when it did. On the command worker.
     int WaitForReceiverLink(int queries, int pauseMs);
+    // The pause between those queries: waits `ms`, or until the worker stops (true). A test
+    // passes its own to see the pauses without waiting for them.
+    void SetLinkPauseForTesting(std::function<bool(int ms)> pause) { linkPause_ = std::move(pause); }
 
   protected:
     // The profile document's paths from the names: the default document, profileName in the
@@ -338,6 +342,7 @@ class DeviceModel : public SyncDevice,
     mutable std::recursive_mutex modelMutex_;  // the state lock
     std::unique_ptr<EventRoute> eventRoutes_[2];
     DeviceWorker worker_;
+    std::function<bool(int ms)> linkPause_;
 };
 
 // A profile change made on a device: 0x10nn names the profile in the low nibble, 0x11nn also a
