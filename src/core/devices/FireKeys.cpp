@@ -75,10 +75,12 @@ bool FireKeyFiles::ReadBullet(int gun, int bullet, Bullet& out) const {
     if (events.size() < first + kEventsPerBullet) return false;
     const MacroEvent& x = events[first + 2];
     const MacroEvent& y = events[first + 3];
+    // A distance the block cannot carry reads as no move.
+    auto distance = [](int v) { return v >= 0 && v <= kMaxDistance ? v : 0; };
     out.left = x.IsDown();
-    out.x = x.Button;
+    out.x = distance(x.Button);
     out.up = y.IsDown();
-    out.y = y.Button;
+    out.y = distance(y.Button);
     out.delay = y.DelayMs();
     return true;
 }

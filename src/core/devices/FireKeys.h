@@ -38,7 +38,7 @@ class FireKeyFiles {
     // when it cannot be. Returns the number of guns reset.
     int EnsureGuns();
     // Reads bullet `bullet` of a gun. False for a gun or bullet outside the editor's ranges or a
-    // file without the bullet's events.
+    // file without the bullet's events; a distance outside 0-255 reads as 0.
     bool ReadBullet(int gun, int bullet, Bullet& out) const;
     // Writes the six events of a bullet into the gun's file; a file shorter than the bullet gets
     // still bullets (no move, no delay) in between; a damaged file is kept aside first. 1

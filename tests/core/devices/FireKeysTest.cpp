@@ -78,6 +78,15 @@ TEST_F(FireKeys, BulletsAreSixEventsOfTheGunsFile) {
     EXPECT_EQ(read, Bullet{});
     EXPECT_FALSE(files.ReadBullet(0, 3, read));
 
+    // Distances a hand-edited file holds outside 0-255 read as no move.
+    Json::Value doc = JsonFile::ReadJsonFile(files.GunPath(0));
+    doc["Events"][2]["Button"] = -300;
+    doc["Events"][3]["Button"] = 99999;
+    ASSERT_TRUE(JsonFile::Write(files.GunPath(0), doc));
+    ASSERT_TRUE(files.ReadBullet(0, 0, read));
+    EXPECT_EQ(read.x, 0);
+    EXPECT_EQ(read.y, 0);
+
     const struct {
         int gun, bullet;
         Bullet value;
