@@ -264,6 +264,13 @@ TEST(IniFile, LanguageSettingRoundTrips) {
     ASSERT_TRUE(WriteLanguageSetting(2));
     EXPECT_EQ(ReadLanguageSetting(), 2u);
     EXPECT_TRUE(FileExists(dir.Path() + "TAVRO QLX40 Driver/settings.ini"));
+
+    // A folder where the settings should be: no setting, and none stored.
+    test::TempDir other;
+    test::ScopedEnv elsewhere("XDG_CONFIG_HOME", other.Path());
+    ASSERT_TRUE(MakeDirs(SettingsPath()));
+    EXPECT_FALSE(ReadLanguageSetting().has_value());
+    EXPECT_FALSE(WriteLanguageSetting(2));
 }
 
 TEST(Diagnostics, SilentByDefaultAndWritesToAFileWhenAsked) {
