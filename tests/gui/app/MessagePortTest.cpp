@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
 // The program's end of the message port under pressure: no file descriptor left to take a
 // connection with, and a client that never reads.
 
@@ -68,6 +69,10 @@ class Port : public ::testing::Test {
 }  // namespace
 
 TEST_F(Port, KeepsListeningAfterAConnectionCouldNotBeTaken) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizers' own checks need descriptors, which this test takes away.
+    GTEST_SKIP() << "not under the sanitizers";
+#endif
     MessagePortClient early;
     ASSERT_TRUE(early.Connect(path));  // waits in the backlog
     {
