@@ -150,4 +150,13 @@ std::string CodeText(uint32_t code) {
     return Hex2(code >> 16) + " " + Hex2(code >> 8) + " " + Hex2(code);
 }
 
+std::string CodeWord(uint32_t code) {
+    return Hex2(code >> 16) + Hex2(code >> 8) + Hex2(code);
+}
+
+std::string StableModeName(const std::string& textId) {
+    const std::string prefix = "light_mode_";
+    return textId.rfind(prefix, 0) == 0 ? textId.substr(prefix.size()) : textId;
+}
+
 }  // namespace tavro::commands

@@ -85,5 +85,13 @@ bool ParseNumber(const std::string& text, long min, long max, long& value);
 std::string Hex2(unsigned value);
 // "20 00 04"
 std::string CodeText(uint32_t code);
+// "200004": a code as the command line takes it (and JSON gives it).
+std::string CodeWord(uint32_t code);
+// "wave" for the mode text id "light_mode_wave": the name the command line takes.
+std::string StableModeName(const std::string& textId);
+
+// The lists behind "light modes" and "key names".
+int RunLightModes(Context& context, const std::vector<std::string>& args);
+int RunKeyNames(Context& context, const std::vector<std::string>& args);
 
 }  // namespace tavro::commands

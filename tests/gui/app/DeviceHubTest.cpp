@@ -565,18 +565,27 @@ TEST_F(Devices, TavroctlCommandsRunInTheProgramAndItsPagesShowThem) {
     EXPECT_EQ(keyboard->Area(SimArea::Params)[1], code);
     EXPECT_TRUE(Until([&] { return Page(kKindKeyboard)->LightItem()->GetSelectedMode() == 3; }));
 
-    // A watch listens to the program's devices until it has its line.
-    Tavroctl watch({QStringLiteral("watch"), QStringLiteral("--count"), QStringLiteral("1")});
+    // A watch listens to the program's devices until it is told to stop.
+    Tavroctl watch({QStringLiteral("watch")});
     ASSERT_TRUE(watch.process.waitForStarted());
+    QString seen;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return watch.process.bytesAvailable() > 0 || watch.process.state() != QProcess::Running;
+            seen += watch.Out();
+            return seen.contains(QStringLiteral("watching"));
         },
         5000));
     ASSERT_TRUE(keyboard->SwitchProfile(1));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            seen += watch.Out();
+            return seen.contains(QStringLiteral("keyboard: profile 1 selected on the device"));
+        },
+        5000))
+        << seen.toStdString();
+    watch.process.terminate();  // as Ctrl-C does
     ASSERT_TRUE(watch.Ended());
     EXPECT_EQ(watch.process.exitCode(), 0);
-    EXPECT_TRUE(watch.Out().contains(QStringLiteral("keyboard: profile 1 selected on the device")));
 
     // Bad command lines are refused by tavroctl itself, as without the program.
     Tavroctl bad({QStringLiteral("light"), QStringLiteral("set"), QStringLiteral("--mode"),
