@@ -183,3 +183,25 @@ TEST_F(User, ListsOfTheWordsCommandsTakeAndStableNamesInJson) {
     ASSERT_EQ(info["changedKeys"].size(), 1u);
     EXPECT_EQ(info["changedKeys"][0]["code"].asString(), "200005");
 }
+
+TEST(Tavroctl, ADeviceThatCannotBeOpenedIsSaidSoAndFails) {
+    for (const char* command : {"devices", "info"}) {
+        const Result r = RunTavroctl({command}, "keyboard:denied");
+        EXPECT_EQ(r.code, 3) << command;
+        EXPECT_NE(r.err.find("was found"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("permission denied"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("udevadm trigger"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("No supported device connected"), std::string::npos) << r.out;
+    }
+    const Result json = RunTavroctl({"--json", "devices"}, "keyboard:denied,mouse");
+    EXPECT_EQ(json.code, 3);
+    const Json::Value list = ParseJson(json.out);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["kind"].asString(), "mouse");
+    EXPECT_EQ(list[1]["kind"].asString(), "keyboard");
+    EXPECT_EQ(list[1]["access"].asString(), "denied");
+    // The interfaces listing shows it too, and works.
+    const Result interfaces = RunTavroctl({"interfaces"}, "keyboard:denied");
+    EXPECT_EQ(interfaces.code, 0);
+    EXPECT_NE(interfaces.out.find("denied"), std::string::npos);
+}

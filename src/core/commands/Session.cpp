@@ -79,10 +79,21 @@ DeviceModel* Session::DeviceFor(const char* command, Needs needs, int& exitCode)
     return Device(exitCode);
 }
 
+int Session::ReportDenied(int kindCode) {
+    int code = kExitOk;
+    for (const DeviceHub::DeniedInterface& d : hub_->DeniedInterfaces()) {
+        if (kindCode && CableKind(uint16_t(d.kindCode)) != CableKind(uint16_t(kindCode))) continue;
+        code = context_.Fail(kExitNoDevice, DeniedText(d.kindCode, d.path));
+    }
+    return code;
+}
+
 int Session::RequireLinked(DeviceModel& device) {
     const std::string kind = KindWord(device.GetDeviceKind());
-    if (!device.commandChannel.open.load())
+    if (!device.IsOpen()) {
+        if (const int denied = ReportDenied(device.GetDeviceKind())) return denied;
         return context_.Fail(kExitNoDevice, "no " + kind + " is connected");
+    }
     if (!Linked(device))
         return context_.Fail(kExitNoDevice, "the " + kind +
                                                 " is not linked: its receiver cannot reach it "
@@ -144,6 +155,13 @@ std::string Hex2(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "%02x", value & 0xFF);
     return text;
+}
+
+std::string DeniedText(int kindCode, const std::string& path) {
+    return std::string("a ") + KindWord(kindCode) + " was found (" + path +
+           ") but cannot be opened: permission denied. Install the udev rule (\"tavroctl "
+           "udev-rules\" prints it; see the README), then run \"udevadm control --reload\" and "
+           "\"udevadm trigger\" as root, or plug the device in again";
 }
 
 std::string CodeText(uint32_t code) {
