@@ -94,7 +94,7 @@ int StoreKey(Context& context, DeviceModel& device, int position, const uint32_t
     const KeyListEntry e = keys->GetKeyListCopy()[size_t(position)];
     Json::Value v(Json::objectValue);
     v["position"] = position;
-    v["code"] = CodeText(e.Code());
+    v["code"] = CodeWord(e.Code());
     v["default"] = e.IsDefault();
     Report(context, v,
            "key " + std::to_string(position) + ": " + CodeText(e.Code()) +
@@ -172,6 +172,8 @@ int RunDownload(Context& context, const std::vector<std::string>& args) {
 }
 
 int RunKey(Context& context, const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "names")
+        return RunKeyNames(context, {args.begin() + 1, args.end()});
     const bool set = !args.empty() && args[0] == "set";
     const bool reset = !args.empty() && args[0] == "reset";
     if (!(set && args.size() == 3) && !(reset && args.size() == 2))
@@ -280,6 +282,8 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
 }
 
 int RunLight(Context& context, const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "modes")
+        return RunLightModes(context, {args.begin() + 1, args.end()});
     Arguments a;
     std::string error;
     if (args.empty() || args[0] != "set")
