@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "core/devices/Capabilities.h"
+#include "core/keys/KeyTables.h"
+#include "core/lighting/LightTables.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Files.h"
@@ -530,6 +532,19 @@ void DeviceModel::EventLoop(EventRoute& route, int kind, Event& stop) {
     }
     DebugLog("MS 设备同步线程设定退出");
 }
+
+// The model indexes name the catalogue's rows, and its counts are those of the key and light
+// tables the models work with.
+static_assert(kDeviceKinds[kMouseModelIndex].kindCode == kKindMouse);
+static_assert(kDeviceKinds[kKeyboardModelIndex].kindCode == kKindKeyboard);
+static_assert(kDeviceKinds[kMousePadModelIndex].kindCode == kKindMousePad);
+static_assert(kDeviceKinds[kHeadsetModelIndex].kindCode == kKindHeadset);
+static_assert(kDevicePages[kKeyboardModelIndex].keyCount == kKeyboardKeyCount);
+static_assert(kDevicePages[kKeyboardModelIndex].lightCount == kMaxLights);
+static_assert(kDevicePages[kMouseModelIndex].keyCount == kMouseKeyCount);
+static_assert(kDevicePages[kMouseModelIndex].lightCount <= kMaxLights &&
+              kDevicePages[kMousePadModelIndex].lightCount <= kMaxLights &&
+              kDevicePages[kHeadsetModelIndex].lightCount <= kMaxLights);
 
 void ConfigureDevice(DeviceModel& device, int modelIndex, const InterfaceSlot& entry) {
     if (modelIndex < 0 || size_t(modelIndex) >= DeviceKinds().size()) return;
