@@ -10,6 +10,7 @@
 #include "core/keys/KeyTables.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Text.h"
+#include "core/protocol/RecordLayout.h"
 
 namespace tavro::commands {
 
@@ -121,7 +122,8 @@ int DownloadAndReport(Context& context, DeviceModel& device) {
     v["macroResult"] = r.macros;
     v["keyTable"] = r.keyTableSent;
     if (r.macros > 0) {
-        const int capacity = device.DeviceInfo()[6] * 128;
+        const int capacity =
+            int(device.DeviceInfo()[info_block::kMacroUnits] * info_block::kMacroUnitBytes);
         return context.Fail(kExitFailed,
                             "the used macros (" + usedText + ") do not fit the " + kind + "'s " +
                                 std::to_string(capacity) +
