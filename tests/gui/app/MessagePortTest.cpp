@@ -109,3 +109,20 @@ TEST_F(Port, AClientThatDoesNotReadIsDroppedAndOneThatReadsIsNot) {
     reader.Abort();
     reading.join();
 }
+
+TEST_F(Port, AClientThatAsksButDoesNotReadTheRepliesIsDropped) {
+    const std::string body(512 << 10, 'r');
+    int answered = 0;
+    port.SetRequestHandler("big", [&](const std::string&, const MessagePort::Reply& reply) {
+        ++answered;
+        reply(0, body);
+    });
+    MessagePortClient slow;
+    ASSERT_TRUE(slow.Connect(path) && slow.Register("slow"));
+    ASSERT_TRUE(Until([&] { return port.HasClient("slow"); }));
+    // Twice what may wait for a client, asked for and never read.
+    constexpr int kAsked = 2 * int(MessagePort::kMaxPendingOutput / (512 << 10));
+    for (int id = 1; id <= kAsked; ++id)
+        ASSERT_TRUE(slow.Send(EncodeRequest({id, "big", {}})));
+    EXPECT_TRUE(Until([&] { return !port.HasClient("slow"); })) << answered << " answered";
+}
