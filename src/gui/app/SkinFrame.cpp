@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/app/SkinFrame.h"
 
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -12,6 +13,13 @@ namespace tavro {
 CSkinFrame::CSkinFrame(CMainWnd& main) : WindowImplBase(&main, Qt::Popup), main_(main) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("skinframe"));
+}
+
+void CSkinFrame::mousePressEvent(QMouseEvent* event) {
+    // While the pop-up is open every press comes here; one outside it is the user going
+    // elsewhere, and the pop-up closes (QWidget's own handling of a press does that).
+    if (!rect().contains(event->position().toPoint())) return QWidget::mousePressEvent(event);
+    WindowImplBase::mousePressEvent(event);
 }
 
 void CSkinFrame::Notify(TNotifyUI& msg) {

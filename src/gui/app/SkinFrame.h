@@ -19,6 +19,9 @@ class CSkinFrame : public WindowImplBase {
     QString GetWindowClassName() const override { return QStringLiteral("UISkinFrame"); }
     void Notify(TNotifyUI& msg) override;
 
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+
   private:
     CMainWnd& main_;
 };
