@@ -8,8 +8,11 @@
 #include <algorithm>
 
 #include "core/platform/Diagnostics.h"
+#include "core/platform/Folders.h"
 #include "core/profiles/DefaultData.h"
+#include "core/profiles/UpdateCheck.h"
 #include "gui/ui/DialogBuilder.h"
+#include "gui/ui/Resources.h"
 #include "gui/ui/Theme.h"
 
 namespace tavro {
@@ -141,6 +144,8 @@ void CSetWnd::Fill(int languageIndex, const std::vector<ComponentRow>& component
     }
     if (CControlUI* release = FindControl(QStringLiteral("update_release_page_btn")))
         release->SetVisible(!main_.ReleasePageUrl().isEmpty());
+    lastCheck_ =
+        QString::fromStdString(LastUpdateCheck(UserDataDir() + kUpdateTimeFile, TodayText()));
     ShowStatus(5);
 }
 
@@ -171,8 +176,10 @@ void CSetWnd::ShowStatus(int status) {
     if (CControlUI* image = FindControl(QStringLiteral("update_status_image")))
         image->SetVisible(status != 0);
     if (CControlUI* text = FindControl(QStringLiteral("update_status_info"))) {
-        text->SetResourceText(true);
-        text->SetText(QLatin1String(kStatusTexts[qBound(0, status, 5)]));
+        const QString id = QLatin1String(kStatusTexts[qBound(0, status, 5)]);
+        // Up to date: since the day of the last look.
+        text->SetResourceText(status != 4);
+        text->SetText(status == 4 ? CResourceManager::Instance().GetText(id) + lastCheck_ : id);
     }
     if (status == 4) main_.PostPrivateMessage(kMsgClearSettingsMark);
 }

@@ -91,7 +91,8 @@ class CSetWnd : public CPopupWnd {
     CMainWnd& main_;
     CListUI* list_ = nullptr;
     int status_ = 0;
-    int stage_ = 0;  // -1 once an update ended in failure
+    int stage_ = 0;      // -1 once an update ended in failure
+    QString lastCheck_;  // the day the user last looked at the updates
 };
 
 }  // namespace tavro

@@ -183,6 +183,8 @@ TEST_F(AuxWindows, SettingsWindowSwitchesTheLanguageOfTheWholeProgram) {
 // An update run from outside reports through the update message; while a component is being
 // updated the window stays, and it closes by itself when the last one is done.
 TEST_F(AuxWindows, SettingsWindowStaysWhileAComponentIsUpdated) {
+    ASSERT_TRUE(WriteFileAtomic(env.Path() + "data/TAVRO QLX40 Driver/updatetime.config",
+                                R"({"updatelasttime": {"value": "2024-2-29"}})"));
     WhileOpen<CSetWnd>(
         [&] { wnd->OpenSettingsWindow(true); },
         [&](CSetWnd& set) {
@@ -203,6 +205,9 @@ TEST_F(AuxWindows, SettingsWindowStaysWhileAComponentIsUpdated) {
             wnd->OnRegisteredMessage(Message(kUpdateProgressMessage, 1, 0));
             EXPECT_EQ(item->GetState(), CUpdateInfoListItemUI::kUpdated);
             EXPECT_EQ(set.GetStatus(), 4);
+            // Up to date since the day the user first looked, which the file keeps.
+            EXPECT_EQ(set.FindControl(QStringLiteral("update_status_info"))->GetText(),
+                      QStringLiteral("Everything is up to date. Last check: 2024-2-29"));
         });
 }
 
