@@ -72,9 +72,9 @@ int CaptureHelper::Run(std::string* error) {
 
 bool CaptureHelper::Handle(const PortMessage& m) {
     if (m.name == kCopyDataMessage && m.hasData && m.dwData == kMusicColourDwData) {
-        if (DecodeMusicColour(m.data, musicColour_))
-            DebugLogf("audio helper: music colour %d %d %d", musicColour_[0], musicColour_[1],
-                      musicColour_[2]);
+        std::array<int, 3> rgb{};
+        if (DecodeMusicColour(m.data, rgb))
+            DebugLogf("audio helper: music colour %d %d %d", rgb[0], rgb[1], rgb[2]);
         else
             DebugLogf("audio helper: a music colour of %zu bytes is not one", m.data.size());
         return true;

@@ -35,7 +35,7 @@ enum AudioRequest : int64_t {
     kRequestTuneBlue = 8,
 };
 // The music colour the program sends as a copy of data (the chosen colour group's levels). It
-// belongs to the lighting: the helper keeps it, the spectrum does not depend on it.
+// belongs to the lighting: the helper checks it, the spectrum does not depend on it.
 inline constexpr uint64_t kMusicColourDwData = 10;
 
 // Blocks per second.
@@ -81,7 +81,6 @@ class CaptureHelper {
     WorkerThread capture_{"audio capture"};
     std::shared_ptr<std::atomic<bool>> sending_ = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<Sensitivity> sensitivity_ = std::make_shared<Sensitivity>();
-    std::array<int, 3> musicColour_{};
     bool captureLost_ = false;
 };
 
