@@ -5,9 +5,11 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "core/platform/Event.h"
 #include "core/platform/Files.h"
 #include "core/platform/IniFile.h"
 #include "core/profiles/JsonFile.h"
+#include "gui/app/AppMessages.h"
 #include "gui/app/AppTestSupport.h"
 #include "gui/app/MusicWnd.h"
 #include "gui/app/SetWnd.h"
@@ -186,8 +188,15 @@ TEST_F(AuxWindows, SettingsWindowStaysWhileAComponentIsUpdated) {
     ASSERT_TRUE(WriteFileAtomic(env.Path() + "data/TAVRO QLX40 Driver/updatetime.config",
                                 R"({"updatelasttime": {"value": "2024-2-29"}})"));
     WhileOpen<CSetWnd>(
-        [&] { wnd->OpenSettingsWindow(true); },
+        [&] {
+            // As another program asks for it: centred over the window.
+            Event stop;
+            wnd->SendPrivateMessage(kMsgOpenSettings, 0, 0, stop);
+        },
         [&](CSetWnd& set) {
+            EXPECT_LE(
+                (set.frameGeometry().center() - wnd->frameGeometry().center()).manhattanLength(),
+                2);
             CUpdateInfoListItemUI* item = set.Item(0);
             ASSERT_NE(item, nullptr);
             item->SetState(CUpdateInfoListItemUI::kDownloading);
