@@ -8,6 +8,7 @@
 #include "core/platform/Diagnostics.h"
 #include "gui/app/MainWnd.h"
 #include "gui/devices/DevicePage.h"
+#include "gui/settings/DesktopSettings.h"
 #include "gui/ui/MsgWnd.h"
 
 namespace tavro {
@@ -24,6 +25,10 @@ void CMainWnd::RouteCommand(TNotifyUI& msg) {
             return SetLightControl(GetLightControl() ? 0 : 1);
         if (IsControl(name, "device_select_prev")) return SelectNextEntry(-1);
         if (IsControl(name, "device_select_next")) return SelectNextEntry(1);
+        if (const int n = IndexAfterPrefix(name, "windowdeviceset_"); n == 0 || n == 1) {
+            OpenDesktopSettings(n == 0 ? DesktopDevice::kKeyboard : DesktopDevice::kMouse);
+            return;
+        }
     }
     // Everything else belongs to the selected device's page; without one it does nothing.
     if (CTalvenUSBDevice* page = SelectedDevice(); page && page->Model() && page->Route(msg))
