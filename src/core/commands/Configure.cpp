@@ -108,7 +108,7 @@ int StoreKey(Context& context, DeviceModel& device, int position, const uint32_t
     const KeyListEntry e = keys->GetKeyListCopy()[size_t(position)];
     Json::Value v(Json::objectValue);
     v["position"] = position;
-    v["code"] = CodeText(e.Code());
+    v["code"] = CodeWord(e.Code());
     v["default"] = e.IsDefault();
     Report(context, v,
            "key " + std::to_string(position) + ": " + CodeText(e.Code()) +
@@ -186,6 +186,8 @@ int RunDownload(Context& context, const std::vector<std::string>& args) {
 }
 
 int RunKey(Context& context, const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "names")
+        return RunKeyNames(context, {args.begin() + 1, args.end()});
     Arguments a;
     std::string error;
     if (!ParseArguments(args, {}, {"force"}, a, error)) return context.Fail(kExitUsage, error);
@@ -193,8 +195,9 @@ int RunKey(Context& context, const std::vector<std::string>& args) {
     const bool set = !w.empty() && w[0] == "set";
     const bool reset = !w.empty() && w[0] == "reset";
     if (!(set && w.size() == 3) && !(reset && w.size() == 2))
-        return context.Fail(
-            kExitUsage, "usage: key set POSITION CODE [--force] | key reset POSITION [--force]");
+        return context.Fail(kExitUsage,
+                            "usage: key set POSITION CODE [--force] | key reset "
+                            "POSITION [--force] | key names");
     int position = 0, code = kExitOk;
     if (!ParsePosition(context, w[1], position, code)) return code;
     uint32_t value = 0;
@@ -297,6 +300,8 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
 }
 
 int RunLight(Context& context, const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "modes")
+        return RunLightModes(context, {args.begin() + 1, args.end()});
     Arguments a;
     std::string error;
     if (args.empty() || args[0] != "set")

@@ -48,6 +48,7 @@ class AppDeviceHub : public QObject,
     void FeedAudio(uint64_t dwData, const std::string& data) override;
     void HandleHookMessage(const std::string& name, int64_t wParam, int64_t lParam) override;
     std::vector<SupportedDevice> SupportedDevices() const override;
+    std::vector<std::string> DeniedDevices() const override;
 
     DeviceHub& Core() { return *core_; }
     std::shared_ptr<DeviceHub> SharedCore() const { return core_; }
@@ -72,6 +73,7 @@ class AppDeviceHub : public QObject,
     void OnDeviceConnected(DeviceModel& device, bool showEntry) override;
     void OnDeviceDisconnected(DeviceModel& device) override;
     void OnRouteSwitched(DeviceModel& device) override;
+    void OnAccessDeniedChanged() override;
     // DeviceListener: any thread.
     void OnRefreshNeeded(DeviceModel& device) override;
     void OnSyncRequested(DeviceModel& device) override;
@@ -97,6 +99,7 @@ class AppDeviceHub : public QObject,
     BandLevels bands_;
     std::array<int32_t, 6> audioParams_{};
     int screenWidth_ = 0, screenHeight_ = 0;
+    std::vector<std::string> reportedDenied_;  // said on stderr already
     // Last, so that it goes first: the models and their threads end before anything above.
     // Shared with the scan's thread.
     std::shared_ptr<DeviceHub> core_;

@@ -476,6 +476,27 @@ void CMainWnd::UpdateNoDeviceLink() {
     for (CDeviceOptionUI* entry : DeviceEntries())
         anyShown |= entry->IsShown();
     noDevice->SetVisible(!anyShown);
+    // A device that is there but may not be opened is not "no device": the page says what to
+    // do about it.
+    const std::vector<std::string> denied = hub_.DeniedDevices();
+    const bool deniedShown = !denied.empty();
+    if (CControlUI* title = FindControl(QStringLiteral("nodevice_title")))
+        title->SetText(deniedShown ? QStringLiteral("nodevice_denied_title")
+                                   : QStringLiteral("nodevice_title"));
+    if (CControlUI* text = FindControl(QStringLiteral("nodevice_text")))
+        text->SetText(deniedShown ? QStringLiteral("nodevice_denied_text")
+                                  : QStringLiteral("nodevice_text"));
+    if (CControlUI* steps = FindControl(QStringLiteral("nodevice_denied_steps"))) {
+        steps->SetVisible(deniedShown);
+        QString tip;
+        for (const std::string& d : denied)
+            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(d);
+        steps->SetToolTip(tip);
+    }
+}
+
+void CMainWnd::RefreshNoDevicePage() {
+    UpdateNoDeviceLink();
 }
 
 QList<CDeviceOptionUI*> CMainWnd::DeviceEntries() const {

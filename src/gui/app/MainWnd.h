@@ -62,6 +62,8 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     bool IsAwake() const { return awake_; }
     void BringToFront();
     void HideToTray();
+    // The no-device page follows the device list and the devices found but not opened.
+    void RefreshNoDevicePage();
 
     // The device list: shows or hides entry `index`. Showing selects the entry when no other
     // one is shown; hiding the selected entry selects the first entry still shown. With no

@@ -373,3 +373,19 @@ TEST(CustomControls, AreRegisteredInTheProgramsOrder) {
     }
     CControlFactory::GetInstance().Clear();
 }
+
+TEST_F(Shell, TheNoDevicePageSaysWhatToDoAboutADeviceThatCannotBeOpened) {
+    EXPECT_EQ(Find("nodevice_title")->GetText(), QStringLiteral("No device connected"));
+    EXPECT_FALSE(Find("nodevice_denied_steps")->IsVisible());
+    hub.denied = {"keyboard: /dev/hidraw3?vid_320f&pid_5055&mi_01&col04"};
+    wnd->RefreshNoDevicePage();
+    EXPECT_EQ(Find("nodevice_title")->GetText(),
+              QStringLiteral("Device found, but it cannot be opened"));
+    EXPECT_TRUE(Find("nodevice_denied_steps")->IsVisible());
+    EXPECT_TRUE(
+        Find("nodevice_denied_steps")->GetText().contains(QStringLiteral("udevadm trigger")));
+    hub.denied.clear();
+    wnd->RefreshNoDevicePage();
+    EXPECT_EQ(Find("nodevice_title")->GetText(), QStringLiteral("No device connected"));
+    EXPECT_FALSE(Find("nodevice_denied_steps")->IsVisible());
+}
