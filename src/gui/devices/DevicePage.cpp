@@ -11,6 +11,8 @@
 #include "gui/lighting/LightController.h"
 #include "gui/profiles/DeviceProfile.h"
 #include "gui/profiles/ProfileController.h"
+#include "gui/settings/MouseSettings.h"
+#include "gui/shoot/ShootControl.h"
 #include "gui/ui/KeyButtons.h"
 #include "gui/ui/List.h"
 #include "gui/ui/PaintManager.h"
@@ -80,6 +82,11 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host) {
     if (CLightControlUI* light = LightItem()) {
         light->SetDeviceKind(kind_);
         AddController(std::make_unique<LightController>(*light, model));
+    }
+    if (kind_ == 2) {
+        AddController(CreateMouseSettingsController(*this, model, host));
+        AddController(CreateShootController(dynamic_cast<CShootControlUI*>(Sub("ShootControlItem")),
+                                            model, host));
     }
     Refresh();
 }
