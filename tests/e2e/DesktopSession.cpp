@@ -176,10 +176,11 @@ Json::Value DesktopSession::Tree(const std::string& window) const {
     return tree["windows"];
 }
 
-std::optional<UiControl> DesktopSession::Find(const std::string& name, int n) const {
+std::optional<UiControl> DesktopSession::Find(const std::string& name, int n,
+                                              const std::string& window) const {
     std::optional<UiControl> found;
     int seen = 0;
-    for (const Json::Value& w : Tree())
+    for (const Json::Value& w : Tree(window))
         for (const Json::Value& root : w["controls"])
             Walk(root, [&](const Json::Value& c) {
                 if (!found && c["name"].asString() == name && c["visible"].asBool() && seen++ == n)
@@ -188,9 +189,10 @@ std::optional<UiControl> DesktopSession::Find(const std::string& name, int n) co
     return found;
 }
 
-UiControl DesktopSession::WaitForControl(const std::string& name, int n, int ms) const {
+UiControl DesktopSession::WaitForControl(const std::string& name, int n, int ms,
+                                         const std::string& window) const {
     std::optional<UiControl> found;
-    WaitUntil([&] { return (found = Find(name, n)).has_value(); }, ms);
+    WaitUntil([&] { return (found = Find(name, n, window)).has_value(); }, ms);
     EXPECT_TRUE(found) << "no visible control \"" << name << "\" (" << n << ")";
     return found.value_or(UiControl{});
 }
@@ -220,6 +222,19 @@ void DesktopSession::Click(int x, int y) const {
 void DesktopSession::PressKey(const std::string& keysym) const {
     const CommandResult r = RunCommand({"xdotool", "key", keysym}, {{"DISPLAY", display_}});
     ASSERT_EQ(r.code, 0) << r.err;
+}
+
+void DesktopSession::TypeText(const std::string& text) const {
+    const CommandResult r =
+        RunCommand({"xdotool", "type", "--delay", "30", text}, {{"DISPLAY", display_}});
+    ASSERT_EQ(r.code, 0) << r.err;
+}
+
+void DesktopSession::TypeInto(const UiControl& edit, const std::string& text) const {
+    Click(edit);
+    PressKey("ctrl+a");
+    TypeText(text);
+    PressKey("Return");
 }
 
 std::array<int, 3> DesktopSession::Pixel(int x, int y) const {

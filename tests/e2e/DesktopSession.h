@@ -59,10 +59,13 @@ class DesktopSession : public ::testing::Test {
 
     // The description of the program's windows (all, or those of one class).
     Json::Value Tree(const std::string& window = "MainWnd") const;
-    // The `n`-th visible control of that name in the main window, if there is one now.
-    std::optional<UiControl> Find(const std::string& name, int n = 0) const;
+    // The `n`-th visible control of that name in the main window (or the windows of another
+    // class), if there is one now.
+    std::optional<UiControl> Find(const std::string& name, int n = 0,
+                                  const std::string& window = "MainWnd") const;
     // Waits until the `n`-th visible control of that name is there, and returns it.
-    UiControl WaitForControl(const std::string& name, int n = 0, int ms = 10000) const;
+    UiControl WaitForControl(const std::string& name, int n = 0, int ms = 10000,
+                             const std::string& window = "MainWnd") const;
 
     // Clicks the device list entry named `entry` and waits until its page shows
     // `pageControl`.
@@ -72,6 +75,10 @@ class DesktopSession : public ::testing::Test {
     void Click(const UiControl& control) const;
     void Click(int x, int y) const;
     void PressKey(const std::string& keysym) const;
+    // Types into the focused control.
+    void TypeText(const std::string& text) const;
+    // Clicks an edit, replaces its text with `text` and presses Enter.
+    void TypeInto(const UiControl& edit, const std::string& text) const;
 
     // The colour (red, green, blue) of one pixel of the screen.
     std::array<int, 3> Pixel(int x, int y) const;
@@ -83,6 +90,8 @@ class DesktopSession : public ::testing::Test {
     std::vector<uint8_t> DeviceArea(const std::string& kind, const std::string& area) const;
 
     const std::string& Display() const { return display_; }
+    // The program's data folder (its profiles and settings files) on the virtual devices.
+    std::string DataPath() const { return dir_.Path() + "state/data/"; }
     std::string LogPath() const { return dir_.Path() + "program.log"; }
 
   private:
