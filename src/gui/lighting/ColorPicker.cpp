@@ -6,6 +6,7 @@
 
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Folders.h"
+#include "gui/devices/PageController.h"
 #include "gui/ui/ColorPalette.h"
 #include "gui/ui/Controls.h"
 
@@ -16,15 +17,6 @@ namespace {
 constexpr const char* kPreset = "color_option_";
 constexpr const char* kFavourite = "collect_color_option_";
 constexpr const char* kEdits[] = {"color_edit_r", "color_edit_g", "color_edit_b"};
-
-// The index after `prefix` in a control name (compared without regard to case), or -1.
-int IndexOf(const QString& name, const char* prefix, int count) {
-    const QLatin1String p(prefix);
-    if (!name.startsWith(p, Qt::CaseInsensitive)) return -1;
-    bool ok = false;
-    const int n = QStringView(name).mid(p.size()).toInt(&ok);
-    return ok && n >= 0 && n < count ? n : -1;
-}
 
 QString ArgbText(const QColor& colour) {
     return QStringLiteral("#%1").arg(colour.rgba(), 8, 16, QLatin1Char('0'));
@@ -172,16 +164,17 @@ void CColorSelectWnd::Notify(TNotifyUI& msg) {
     const QString name = msg.sender ? msg.sender->GetName() : QString();
     if (msg.type == QLatin1String("selectchanged")) {
         auto* option = dynamic_cast<COptionUI*>(msg.sender);
-        const int preset = IndexOf(name, kPreset, ColourOptions::kPresets);
-        const int favourite = IndexOf(name, kFavourite, ColourOptions::kFavourites);
-        if (option && option->IsSelected() && preset >= 0) {
+        const int preset = IndexAfterPrefix(name, kPreset);
+        const int favourite = IndexAfterPrefix(name, kFavourite);
+        if (option && option->IsSelected() && preset >= 0 && preset < ColourOptions::kPresets) {
             selectedPreset_ = preset;
             SavePresets();
             current_ = option->GetBkColor();
             if (palette_) palette_->SetSelectColor(current_);
             ApplyColourToFavourite();
             ShowColour(current_);
-        } else if (option && option->IsSelected() && favourite >= 0) {
+        } else if (option && option->IsSelected() && favourite >= 0 &&
+                   favourite < ColourOptions::kFavourites) {
             selectedFavourite_ = favourite;
             if (option->GetUserData() == QLatin1String("1")) {
                 SaveFavourites();
