@@ -72,9 +72,9 @@ void CColorSelectWnd::LoadOptions() {
 }
 
 void CColorSelectWnd::SetWindowDpi(int dpi) {
-    if (dpi == dpi_) return;
+    // The window may have been scaled since it opened (the main window scales its popups).
+    if (dpi == pm_.GetDPI()) return;
     if (!SetDPI(dpi)) DebugLog("SET_WND DPI SET ERROR");
-    dpi_ = pm_.GetDPI();
 }
 
 void CColorSelectWnd::SetCurrentColour(const QColor& colour) {

@@ -61,7 +61,6 @@ class CColorSelectWnd : public CPopupWnd {
     int selectedPreset_ = 4;
     int selectedFavourite_ = -1;
     bool multicolour_ = false;
-    int dpi_ = 96;
 };
 
 }  // namespace tavro

@@ -95,6 +95,32 @@ TEST_F(ColourPicker, AnEmptyFavouriteTakesTheNextColourAndKeepsIt) {
     EXPECT_EQ(In(*again, QStringLiteral("collect_color_option_4"))->GetUserData(), QString());
 }
 
+TEST_F(ColourPicker, TheColourCycleIsOfferedOnlyWhenAskedAndAnyColourChosenEndsIt) {
+    auto picker = Open(QColor(10, 20, 30));
+    auto* cycle = picker->FindControl<CCheckBoxUI>(QStringLiteral("7color"));
+    CControlUI* show = In(*picker, QStringLiteral("color_show_btn"));
+    ASSERT_NE(cycle, nullptr);
+    picker->ShowMulticolour(true);
+    ASSERT_TRUE(cycle->isEnabled());
+    QTest::mouseClick(cycle, Qt::LeftButton);
+    EXPECT_TRUE(picker->IsMulticolour());
+    EXPECT_FALSE(show->GetBkImage().isEmpty());
+    // A preset is a single colour: the cycle ends, and its tick goes with it.
+    Choose(*picker, QStringLiteral("color_option_2"));
+    EXPECT_FALSE(picker->IsMulticolour());
+    EXPECT_FALSE(cycle->GetCheck());
+    EXPECT_TRUE(show->GetBkImage().isEmpty());
+
+    QTest::mouseClick(cycle, Qt::LeftButton);
+    ASSERT_TRUE(picker->IsMulticolour());
+    // Withdrawn (as the DPI stages do): off, unticked and out of reach.
+    picker->ShowMulticolour(false);
+    EXPECT_FALSE(picker->IsMulticolour());
+    EXPECT_FALSE(cycle->GetCheck());
+    EXPECT_FALSE(cycle->isEnabled());
+    EXPECT_FALSE(In(*picker, QStringLiteral("7color_layout"))->IsVisible());
+}
+
 TEST_F(ColourPicker, TheMainWindowOpensOnePickerAndGivesItsResult) {
     const struct {
         const char* button;
