@@ -133,6 +133,18 @@ TEST_F(MouseSettingsPage, FireKeyBulletEditedAndSavedReachesTheMouse) {
         const std::vector<uint8_t> area = DeviceArea("mouse", "fireKeys");
         return area.size() >= block.size() && std::equal(block.begin(), block.end(), area.begin());
     })) << "the fire keys did not reach the mouse";
+
+    // Reset: the gun is its default again, and the editor shows the default bullet.
+    Click(WaitForControl("shootdate_reset_btn"));
+    tavro::FireKeyFiles defaults(TAVRO_SOURCE_DIR "/resources/DefaultData/", "");
+    tavro::Bullet original;
+    ASSERT_TRUE(defaults.ReadBullet(0, 2, original));
+    EXPECT_TRUE(WaitUntil([&] {
+        return Find("bullet_x_eidt")->json["text"] == std::to_string(original.x) &&
+               Find("bullet_delay_eidt")->json["text"] == std::to_string(original.delay);
+    }));
+    ASSERT_TRUE(files.ReadBullet(0, 2, bullet));
+    EXPECT_EQ(bullet, original);
 }
 
 TEST_F(MouseSettingsPage, DamagedColourOptionsAreKeptAsideAndThePickerOpensWithTheDefaults) {
