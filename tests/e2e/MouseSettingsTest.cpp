@@ -117,7 +117,7 @@ TEST_F(MouseSettingsPage, FireKeyBulletEditedAndSavedReachesTheMouse) {
     Click(WaitForControl("confirm_btn", 0, 10000, "MsgWnd"));
     EXPECT_TRUE(WaitUntil([&] { return Find("bullet_y_eidt")->json["text"] == yBefore; }));
 
-    const std::string folder = DataPath() + "mouse/";
+    const std::string folder = DataDir() + "mouse/";
     tavro::FireKeyFiles files(folder, "");
     tavro::Bullet bullet;
     ASSERT_TRUE(WaitUntil([&] { return files.ReadBullet(0, 2, bullet) && bullet.delay == 120; }));
@@ -148,8 +148,8 @@ TEST_F(MouseSettingsPage, FireKeyBulletEditedAndSavedReachesTheMouse) {
 }
 
 TEST_F(MouseSettingsPage, DamagedColourOptionsAreKeptAsideAndThePickerOpensWithTheDefaults) {
-    std::filesystem::create_directories(DataPath());
-    const std::string path = DataPath() + tavro::kColourOptionFile;
+    std::filesystem::create_directories(DataDir());
+    const std::string path = DataDir() + tavro::kColourOptionFile;
     ASSERT_TRUE(tavro::WriteFileAtomic(path, "{ \"coloroptioninfo\": [ damaged"));
     OpenMouse("system_Op_tab");
     const std::vector<uint8_t> before = Record();

@@ -34,6 +34,9 @@ class IShellHost {
         (void)colour;
         return false;
     }
+    // The user reset the selected device's profile: the program's own settings that go with
+    // it (the music settings) go back to their defaults too.
+    virtual void OnProfileReset() {}
 
   protected:
     ~IShellHost() = default;
