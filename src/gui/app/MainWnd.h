@@ -98,6 +98,7 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     QString ChooseOpenFile(const QString& filter) override;
     QString ChooseSaveFile(const QString& filter) override;
     void StartShellTimer(int id, int ms) override { SetTimer(id, ms); }
+    bool ChooseColour(QColor& colour) override;
     // The background chosen in the skin window.
     void ApplySkinChange(bool isColor, const QColor& color, const QString& image);
 
