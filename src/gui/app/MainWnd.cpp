@@ -600,6 +600,7 @@ void CMainWnd::BringToFront() {
     showNormal();
     raise();
     activateWindow();
+    if (fileNotice_) fileNotice_->raise();  // a notice stays above the window it belongs to
 }
 
 void CMainWnd::HideToTray() {
@@ -625,6 +626,7 @@ void CMainWnd::ShowFromTray() {
     showNormal();
     raise();
     activateWindow();
+    if (fileNotice_) fileNotice_->raise();  // a notice stays above the window it belongs to
     hub_.SetStatusPaused(false);
 }
 
@@ -741,6 +743,9 @@ void CMainWnd::showEvent(QShowEvent* event) {
         close->SetToolTip(trayAvailable_() ? QStringLiteral("close_tip")
                                            : QStringLiteral("quit_tip"));
     WindowImplBase::showEvent(event);
+    // Notices of files read before the window was shown, over it once it is there.
+    QMetaObject::invokeMethod(
+        this, [this] { ShowFileNotice(); }, Qt::QueuedConnection);
 }
 
 void CMainWnd::closeEvent(QCloseEvent* event) {

@@ -18,6 +18,7 @@
 #include "gui/app/PopupWnd.h"
 #include "gui/devices/DeviceOption.h"
 #include "gui/devices/PageController.h"
+#include "gui/ui/MsgWnd.h"
 
 namespace tavro {
 
@@ -185,6 +186,11 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     // A file that could not be written, or a damaged one kept aside (the core reports both on
     // any thread): a notice, once per file and run.
     void NoticeFile(const char* textId, const std::string& path, const std::string& detail);
+    // Shows the next waiting file notice, one at a time, without waiting for its answer. Files
+    // are often read before the window is first shown or while a modal window asks something:
+    // the notice waits for the window, and for the modal window to end, so that it never sits
+    // hidden or unanswerable.
+    void ShowFileNotice();
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void ShowFromTray();
     // Closing by the caption's button or the no-device page: into the tray (pausing the
@@ -225,6 +231,9 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     bool shutDown_ = false;
     GameLighting gameLighting_;
     QStringList toldFiles_;
+    QStringList waitingNotices_;
+    QPointer<CMsgWnd> fileNotice_;
+    bool noticeRetry_ = false;
     QString languageFont_;  // the font family of the language, for popups made later
     MusicSettingsFile music_;
     std::array<int, 3> tuning_{kTuningDefault, kTuningDefault, kTuningDefault};
