@@ -23,7 +23,8 @@ enum class DeviceOp {
     kSwitchProfile,    // another profile selected: load and download it
     kResetProfile,     // the profile back to its defaults, downloaded
     kChangeLight,      // a light record stored and sent
-    kSyncRecord,       // a same-mode press reached the device
+    kSyncRecord,       // a same-mode press reached the device, or was made on it
+    kKeyColours,       // per-key colours stored and sent
     kSaveKeys,         // key assignments and macros sent
     kSettings,         // a settings record change sent
     kFireKeys,         // the fire-key block sent
