@@ -38,8 +38,13 @@ const std::vector<Command>& Commands() {
          "list, import and assign macros", RunMacro, Where::kProgram},
         {"light",
          "set [--mode M] [--brightness 0-4] [--speed 0-4] [--direction 0|1] "
-         "[--color RRGGBB] [--multicolor on|off]",
-         "change the lighting and send it", RunLight, Where::kProgram},
+         "[--color RRGGBB] [--multicolor on|off] [--submode N]|"
+         "keys [--group G] KEY... --color RRGGBB|--off|"
+         "music [--style 0-6] [--background RRGGBB] [--foreground RRGGBB] [--multicolor on|off]|"
+         "sync",
+         "change the lighting and send it; colour single keys (keyboard); the music colours; "
+         "light every connected device as this one (sync)",
+         RunLight, Where::kProgram},
         {"dpi", "list|set STAGE DPI [--position]|enable STAGE on|off|select STAGE",
          "the mouse's DPI stages (0-4): list, set, switch on or off, select; changes are sent",
          RunDpi, Where::kProgram},

@@ -331,9 +331,9 @@ int DeviceModel::ChangeLight(const LightRecord& record, bool clearSync, bool sav
 int DeviceModel::ChangeAudioLight(const AudioLightRecord& record) {
     auto lock = LockState();
     SetAudioLightInfo(record);
-    SaveProfile();
+    const int saved = SaveProfile();
     ApplyProfile();
-    return 1;
+    return saved;
 }
 
 int DeviceModel::Connect() {

@@ -225,7 +225,7 @@ class DeviceModel : public SyncDevice,
     // synchronisation first.
     int ChangeLight(const LightRecord& record, bool clearSync, bool save);
     // A music light record becomes the device's and its profile's (saved) and the effect follows
-    // it; nothing is sent (the music colours are the PC's). 1 done.
+    // it; nothing is sent (the music colours are the PC's). 1 saved.
     int ChangeAudioLight(const AudioLightRecord& record);
 
     // ---- Cross-device light synchronisation (SyncDevice) ----
