@@ -59,7 +59,8 @@ void CTalvenUSBDevice::SetPowerItem(CMpDevicePowerUI* power) {
     if (power_ && model_) power_->ShowPowerLayout(model_->HasStatus() != 0);
 }
 
-void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host) {
+void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
+                            std::shared_ptr<SyncEngine> sync) {
     model_ = &model;
     if (power_) power_->ShowPowerLayout(model.HasStatus() != 0);
     {
@@ -79,7 +80,7 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host) {
     if (kind_ == 2) SelectSettingsTab(0);
     if (CLightControlUI* light = LightItem()) {
         light->SetDeviceKind(kind_);
-        AddController(std::make_unique<LightController>(*light, model));
+        AddController(std::make_unique<LightController>(*light, model, *this, std::move(sync)));
     }
     Refresh();
 }

@@ -17,6 +17,7 @@ class CDeviceProfileUI;
 class CLightControlUI;
 class CMpDevicePowerUI;
 class DeviceModel;
+class SyncEngine;
 
 // The page of one device: a container built from the device kind's page layout, bound to the
 // device's model. It shows what the model holds (name, connection, battery, profiles,
@@ -33,8 +34,9 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     int GetKind() const { return kind_; }
 
     // Binds the page to its model: the editors get their controllers, and the page shows the
-    // model. `host` gives the controllers the window's prompts and dialogs.
-    void Bind(DeviceModel& model, IShellHost& host);
+    // model. `host` gives the controllers the window's prompts and dialogs, `sync` the light
+    // synchronisation the model takes part in (none: the page offers no same-mode press).
+    void Bind(DeviceModel& model, IShellHost& host, std::shared_ptr<SyncEngine> sync = nullptr);
     // An editor's controller joins the page's routing.
     void AddController(std::unique_ptr<PageController> controller);
     // Hands a notification to the controllers; true when one took it.
@@ -54,6 +56,7 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     // The function page shown (1 lighting, 2 keys, ...; FunctionPages.h): the tab, the body
     // and what goes with them.
     void SelectFunctionPage(int page);
+    int GetFunctionPage() const { return functionPage_; }
     // The mouse's pictures: view t of "mouse_device_seting_layout" (0 when there is none) and
     // its option in "mouse_option_layout".
     void SelectSettingsTab(int t);
