@@ -12,7 +12,6 @@
 #include "core/devices/DeviceListener.h"
 #include "core/hub/DeviceHub.h"
 #include "core/lighting/BandLevels.h"
-#include "core/lighting/SyncEngine.h"
 #include "gui/app/DeviceHub.h"
 
 namespace tavro {
@@ -48,6 +47,9 @@ class AppDeviceHub : public QObject,
     void FeedAudio(uint64_t dwData, const std::string& data) override;
     void HandleHookMessage(const std::string& name, int64_t wParam, int64_t lParam) override;
     std::vector<SupportedDevice> SupportedDevices() const override;
+    // Lighting in step is offered while two devices or more are listed; with fewer no device
+    // stays synchronised.
+    void OnDeviceListChanged(int shown) override;
 
     DeviceHub& Core() { return *core_; }
     std::shared_ptr<DeviceHub> SharedCore() const { return core_; }
@@ -86,11 +88,12 @@ class AppDeviceHub : public QObject,
     const Binding* Find(const DeviceModel& device) const;
     bool BuildPieces(DeviceModel& device, Binding& binding);
     void ShowEntry(const Binding& binding, bool visible);
-    void UpdateSyncLists();
+    // The entries' marks show which devices light in step.
+    void ShowSyncMarks();
 
     CMainWnd* window_ = nullptr;
-    std::vector<Binding> bindings_;     // UI thread
-    std::shared_ptr<SyncEngine> sync_;  // shared with the light synchronisation's thread
+    std::vector<Binding> bindings_;  // UI thread
+    bool sameModeOffered_ = false;   // two devices or more are listed
     // The music lighting, on the UI thread: the kind code of every slot in slot-list order,
     // the band levels and the parameter buffer.
     std::vector<uint16_t> slotKinds_;
