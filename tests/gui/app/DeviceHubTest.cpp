@@ -469,6 +469,12 @@ TEST_F(Devices, KeysClickedOrDraggedOverTakeTheColourInThePerKeyMode) {
     EXPECT_EQ(changed.size(), 2u);
     for (const auto& [light, swatch] : changed)
         EXPECT_EQ(swatch, 6) << light;
+
+    // Every key dark, and the group keeps it.
+    changed = paint(19, [&] { Click(PageControl(kKindKeyboard, "custom_off_color_btn")); });
+    EXPECT_FALSE(changed.empty());
+    for (const auto& [light, swatch] : changed)
+        EXPECT_EQ(swatch, 0) << light;
 }
 
 TEST_F(Devices, MusicColoursAreKeptAsTheMusicPanelChoosesThem) {
@@ -568,6 +574,22 @@ TEST_F(Devices, SameModeLightsEveryDeviceInStepUntilOneIsChanged) {
     EXPECT_EQ(model.Light().LightSynced.load(), 1);
     EXPECT_EQ(padModel.Light().LightSynced.load(), 1);
     EXPECT_TRUE(Entry(kKindKeyboard)->IsSynchronised());
+
+    // The zone choice leaves the keyboard in step.
+    Entry(kKindKeyboard)->Select(true);
+    auto* zones = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_ZZCCmodeSelect"));
+    ASSERT_GT(zones->GetCount(), 2);
+    zones->SelectItem(2, true);
+    ASSERT_TRUE(Until([&] { return keyboard->Area(SimArea::Params)[18] == 2; }));
+    EXPECT_EQ(model.Light().LightSynced.load(), 1);
+
+    // One device left listed: nothing lights in step, and no press is offered.
+    mouse->Unplug(SimRoute::Cable);
+    pad->Unplug(SimRoute::Cable);
+    ASSERT_TRUE(Until([&] { return ShownEntries() == 1; }));
+    EXPECT_EQ(model.Light().LightSynced.load(), 0);
+    EXPECT_FALSE(same->IsVisible());
+    EXPECT_TRUE(Until([&] { return !Entry(kKindKeyboard)->IsSynchronised(); }));
 }
 
 TEST_F(Devices, ProfileManagerActsOnTheSelectedDevice) {
