@@ -78,7 +78,11 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
     }
     AddController(std::make_unique<FunctionTabController>(*this));
     if (kind_ == 2) SelectSettingsTab(0);
-    if (CLightControlUI* light = LightItem()) {
+    // A device without lights (the headset) opens on its first page of its own.
+    if (const int first = FirstFunctionPage(kind_); first != kLightingPage)
+        SelectFunctionPage(first);
+    CLightControlUI* light = KindHasFunctionPage(kind_, kLightingPage) ? LightItem() : nullptr;
+    if (light) {
         light->SetDeviceKind(kind_);
         AddController(std::make_unique<LightController>(*light, model, *this, std::move(sync)));
     }

@@ -592,6 +592,26 @@ TEST_F(Devices, SameModeLightsEveryDeviceInStepUntilOneIsChanged) {
     EXPECT_TRUE(Until([&] { return !Entry(kKindKeyboard)->IsSynchronised(); }));
 }
 
+// The headset as well.
+class WithHeadset : public Devices {
+  protected:
+    std::unique_ptr<VirtualDevice> headset = VirtualDevice::Create(SimKind::Headset, backend);
+};
+
+TEST_F(WithHeadset, HeadsetPageOffersNoLighting) {
+    ASSERT_TRUE(Until([&] { return ShownEntries() == 4; }));
+    Entry(kKindHeadset)->Select(true);
+    // It has no lights: no lighting tab or editor, its page opens on its sound.
+    ASSERT_TRUE(Until(
+        [&] { return PageControl(kKindHeadset, "device_voice_page")->Widget()->isVisible(); }));
+    EXPECT_FALSE(PageControl(kKindHeadset, "deng_Op_tab")->IsVisible());
+    EXPECT_FALSE(Page(kKindHeadset)->LightItem()->Widget()->isVisible());
+    EXPECT_TRUE(PageControl(kKindHeadset, "6533_voice_Op_tab")->IsVisible());
+    // The other pages keep theirs.
+    Entry(kKindMousePad)->Select(true);
+    EXPECT_TRUE(Until([&] { return Page(kKindMousePad)->LightItem()->Widget()->isVisible(); }));
+}
+
 TEST_F(Devices, ProfileManagerActsOnTheSelectedDevice) {
     KeyboardReady();
     CDeviceProfileUI* profiles = Page(kKindKeyboard)->ProfileItem();
