@@ -42,6 +42,14 @@ AppDeviceHub::AppDeviceHub(std::shared_ptr<HidBackend> backend)
     });
     for (const InterfaceSlot& slot : InterfaceTable())
         slotKinds_.push_back(slot.kindCode);
+    // The spectrum blocks stop coming when the helper cannot hear anything (no sound server,
+    // no helper): the music modes say so rather than staying dark without a word.
+    soundWatch_.setInterval(1000);
+    connect(&soundWatch_, &QTimer::timeout, this, [this] {
+        if (soundSource_ && TickCount() - lastSpectrum_ > uint32_t(kSoundSourceQuietMs))
+            ShowSoundSource(false);
+    });
+    soundWatch_.start();
 }
 
 AppDeviceHub::~AppDeviceHub() {
@@ -103,6 +111,8 @@ void AppDeviceHub::FeedAudio(uint64_t dwData, const std::string& data) {
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.data()),
                                          data.size());
     if (dwData == 1) {
+        lastSpectrum_ = TickCount();
+        if (!soundSource_) ShowSoundSource(true);
         // The hub has one keyboard and one mouse model; they are fed whichever device page is
         // shown, so that the music lighting goes on while the user looks at another device.
         // Feeding only copies the levels under the light lock: no device I/O on this thread.
@@ -173,6 +183,13 @@ void AppDeviceHub::OnDeviceListChanged(int shown) {
     ShowSyncMarks();
 }
 
+void AppDeviceHub::ShowSoundSource(bool live) {
+    soundSource_ = live;
+    for (const Binding& b : bindings_)
+        if (CLightControlUI* editor = b.page ? b.page->LightItem() : nullptr)
+            editor->SetSoundSource(live);
+}
+
 void AppDeviceHub::ShowSyncMarks() {
     for (const Binding& b : bindings_) {
         if (!b.entry || !b.model) continue;
@@ -221,6 +238,7 @@ bool AppDeviceHub::BuildPieces(DeviceModel& device, Binding& binding) {
     pageItem->SetPowerItem(powerItem);
     pages->Add(page.release());
     pageItem->Bind(device, *window_, core_->SharedSync());
+    if (CLightControlUI* editor = pageItem->LightItem()) editor->SetSoundSource(soundSource_);
 
     entryItem->SetVisible(false);  // until the device connects
     list->Add(entry.release());

@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -60,6 +61,10 @@ class AppDeviceHub : public QObject,
     const BandLevels& Bands() const { return bands_; }
     // The audio helper's last parameter block; the devices have no use for it.
     const std::array<int32_t, 6>& AudioParams() const { return audioParams_; }
+    // Spectrum blocks came lately: the music lighting hears something. The music modes' editors
+    // say so when it does not.
+    bool SoundSourceLive() const { return soundSource_; }
+    static constexpr int kSoundSourceQuietMs = 3000;  // no block for this long: none
 
   private:
     struct Binding {
@@ -90,6 +95,8 @@ class AppDeviceHub : public QObject,
     void ShowEntry(const Binding& binding, bool visible);
     // The entries' marks show which devices light in step.
     void ShowSyncMarks();
+    // Whether spectrum blocks come, told to the lighting editors when it changes.
+    void ShowSoundSource(bool live);
 
     CMainWnd* window_ = nullptr;
     std::vector<Binding> bindings_;  // UI thread
@@ -99,6 +106,9 @@ class AppDeviceHub : public QObject,
     std::vector<uint16_t> slotKinds_;
     BandLevels bands_;
     std::array<int32_t, 6> audioParams_{};
+    uint32_t lastSpectrum_ = 0;  // tick of the last spectrum block
+    bool soundSource_ = false;
+    QTimer soundWatch_;
     int screenWidth_ = 0, screenHeight_ = 0;
     // Last, so that it goes first: the models and their threads end before anything above.
     // Shared with the scan's thread.

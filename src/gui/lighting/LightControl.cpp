@@ -362,6 +362,11 @@ void CLightControlUI::SetSameModeAvailable(bool on) {
     ShowControlsForMode(GetSelectedMode());
 }
 
+void CLightControlUI::SetSoundSource(bool live) {
+    soundSource_ = live;
+    ShowControlsForMode(GetSelectedMode());
+}
+
 void CLightControlUI::LabelDirections(const char* first, const char* second) const {
     for (const auto& [name, text] :
          {std::pair{"deng_FXL_check", first}, {"deng_FXR_check", second}})
@@ -420,6 +425,7 @@ void CLightControlUI::ShowControlsForMode(int index) {
     if (c.rgbOff) Enable("deng_rgb_layout", false);
     if (kind_ == 1 || kind_ == 2) {
         Show("light_combo_AudiomodeSelectLayout", c.music);
+        Show("light_music_status", c.music && !soundSource_);
         if (auto* tabs = dynamic_cast<CTabLayoutUI*>(Sub("light_color_tablayout")))
             tabs->SelectItem(c.music ? 1 : 0);
     }

@@ -71,6 +71,9 @@ class CLightControlUI : public CHorizontalLayoutUI {
     // Two devices or more are listed: the modes that light every device in step offer it.
     void SetSameModeAvailable(bool on);
     bool IsSameModeAvailable() const { return sameModeAvailable_; }
+    // Whether the music lighting hears anything: the music modes say when it does not
+    // ("light_music_status").
+    void SetSoundSource(bool live);
     // Shows, enables and labels the controls as mode `index` of the device kind has them.
     void ShowControlsForMode(int index);
 
@@ -108,6 +111,7 @@ class CLightControlUI : public CHorizontalLayoutUI {
 
     int kind_ = 0;
     bool sameModeAvailable_ = false;
+    bool soundSource_ = false;
     AudioLightRecord audio_;
 };
 

@@ -529,6 +529,24 @@ TEST_F(Devices, MusicColoursAreKeptAsTheMusicPanelChoosesThem) {
     EXPECT_EQ(QColor(music().FgColorR, music().FgColorG, music().FgColorB), swatch);
 }
 
+TEST_F(Devices, MusicModeSaysWhenItHearsNothing) {
+    KeyboardReady();
+    auto* modes = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_modeSelect"));
+    CControlUI* status = PageControl(kKindKeyboard, "light_music_status");
+    ASSERT_NE(status, nullptr);
+    modes->SelectItem(29, true);
+    EXPECT_TRUE(status->IsVisible());  // no helper sends anything here
+    // Spectrum blocks come: it hears; they stop: it says so again.
+    hub.FeedAudio(1, std::string(4 * 64, '\0'));
+    EXPECT_TRUE(hub.SoundSourceLive());
+    EXPECT_FALSE(status->IsVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->IsVisible(); },
+                                AppDeviceHub::kSoundSourceQuietMs + 3000));
+    // Other modes have nothing to hear.
+    modes->SelectItem(6, true);
+    EXPECT_FALSE(status->IsVisible());
+}
+
 TEST_F(Devices, SameModeLightsEveryDeviceInStepUntilOneIsChanged) {
     KeyboardReady();
     // Every device read (a read-back ends a synchronisation).
