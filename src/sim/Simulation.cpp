@@ -38,8 +38,19 @@ bool ParseSimulationList(std::string_view text, std::vector<SimDeviceSpec>& out,
                 "unknown virtual device \"" + name + "\" (known: keyboard, mouse, pad, headset)";
             return false;
         }
-        if (colon != std::string_view::npos) {
-            const std::string_view route = Trim(item.substr(colon + 1));
+        std::string_view rest =
+            colon == std::string_view::npos ? std::string_view() : Trim(item.substr(colon + 1));
+        const std::string_view deniedSuffix = "denied";
+        if (rest == deniedSuffix ||
+            (rest.size() > deniedSuffix.size() &&
+             rest.substr(rest.size() - deniedSuffix.size() - 1) == ":denied")) {
+            spec.denied = true;
+            rest = rest == deniedSuffix
+                       ? std::string_view()
+                       : Trim(rest.substr(0, rest.size() - deniedSuffix.size() - 1));
+        }
+        if (!rest.empty()) {
+            const std::string_view route = rest;
             const bool wireless = spec.kind == SimKind::Keyboard || spec.kind == SimKind::Mouse;
             if (route == "cable") {
             } else if (route == "receiver" && wireless) {
@@ -98,6 +109,7 @@ bool Simulation::Start(const std::vector<SimDeviceSpec>& specs, const std::strin
         }
         if (!spec.cable) device->Unplug(SimRoute::Cable);
         if (spec.receiver) device->Plug(SimRoute::Receiver);
+        if (spec.denied) device->SetDenied(true);
         made.push_back(std::move(device));
     }
     for (auto& device : made)

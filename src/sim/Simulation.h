@@ -16,10 +16,13 @@ struct SimDeviceSpec {
     SimKind kind = SimKind::Keyboard;
     bool cable = true;
     bool receiver = false;
+    bool denied = false;  // its nodes refuse to be opened, as without the udev rule
 };
 
 // "keyboard,mouse,pad" (also "headset"); a route may follow a colon: "keyboard:receiver",
-// "mouse:both", "pad:cable". An empty text means keyboard, mouse and pad by cable.
+// "mouse:both", "pad:cable"; ":denied" after it makes a device the user may not open
+// ("keyboard:denied", "mouse:receiver:denied"). An empty text means keyboard, mouse and pad by
+// cable.
 bool ParseSimulationList(std::string_view text, std::vector<SimDeviceSpec>& out,
                          std::string& error);
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "sim/VirtualDevice.h"
 
+#include <cerrno>
+
 #include <json/json.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -329,6 +331,7 @@ struct VirtualDevice::Impl {
     std::vector<std::shared_ptr<SimNode>> nodes[2];
     bool poweredOn = true;
     bool answering = true;
+    bool denied = false;  // the user may not open the device's nodes
     bool session = false;
     bool lightControl = false;
     std::vector<Connection> connections;
@@ -356,6 +359,10 @@ struct VirtualDevice::Impl {
         const bool live =
             std::any_of(list.begin(), list.end(), [&](const auto& n) { return n.get() == node; });
         if (!live) return -1;
+        if (denied) {
+            errno = EACCES;
+            return -1;
+        }
         int pair[2];
         if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0)
             return -1;
@@ -742,6 +749,11 @@ bool VirtualDevice::Plugged(SimRoute route) const {
 void VirtualDevice::SetPoweredOn(bool on) {
     std::lock_guard lock(impl_->mutex);
     impl_->poweredOn = on;
+}
+
+void VirtualDevice::SetDenied(bool denied) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->denied = denied;
 }
 
 void VirtualDevice::SetAnswering(bool on) {

@@ -91,6 +91,9 @@ class VirtualDevice {
     // A device that hangs: it takes every command report and never answers one (nor carries
     // it out), until answering is switched on again.
     void SetAnswering(bool on);
+    // Nodes the user may not open (no udev rule): they are listed and described, and every
+    // open for reading or writing fails with EACCES.
+    void SetDenied(bool denied);
     // The interface paths of a plugged route (empty otherwise).
     std::string CommandPath(SimRoute route) const;
     std::string EventPath(SimRoute route) const;

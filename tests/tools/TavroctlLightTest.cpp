@@ -82,9 +82,9 @@ TEST_F(Lighting, SyncGivesEveryDeviceTheEffectOfTheDevicePressing) {
     Result r = Run({"light", "sync"}, all);
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out,
-              "keyboard: mode 23 (light_mode_blink) sent\n"
-              "mouse: mode 4 (light_mode_blink) sent\n"
-              "pad: mode 4 (light_mode_blink) sent\n");
+              "keyboard: mode 23 (blink) sent\n"
+              "mouse: mode 4 (blink) sent\n"
+              "pad: mode 4 (blink) sent\n");
     for (const char* kind : {"mouse", "pad"}) {
         const std::vector<uint8_t> record = Area("params", kind);
         EXPECT_EQ(record[1], 4) << kind;

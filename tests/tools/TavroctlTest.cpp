@@ -128,3 +128,80 @@ TEST(Tavroctl, SimulatedRunsKeepTheirDataApartFromTheRealData) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(ParseJson(r.out)["profiles"].size(), 1u);
 }
+
+TEST(Tavroctl, VersionHelpPerCommandAndVerboseDiagnostics) {
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* out;  // a part of the output
+    } cases[] = {
+        {{"-V"}, 0, "tavroctl " TAVRO_VERSION "\n"},
+        {{"--version"}, 0, "tavroctl " TAVRO_VERSION "\n"},
+        {{"help", "light"}, 0, "Usage: tavroctl [OPTIONS] light modes|set"},
+        {{"light", "--help"}, 0, "Usage: tavroctl [OPTIONS] light modes|set"},
+        {{"dpi", "-h"}, 0, "Usage: tavroctl [OPTIONS] dpi "},
+        {{"help", "nonsense"}, 2, ""},
+    };
+    for (const auto& c : cases) {
+        const Result r = RunTavroctl(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args[0] << " " << r.err;
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    }
+    // Diagnostics stay silent unless asked for; -v asks.
+    EXPECT_EQ(RunTavroctl({"devices"}, "keyboard").err, "");
+    EXPECT_NE(RunTavroctl({"-v", "devices"}, "keyboard").err.find("命令"), std::string::npos);
+}
+
+TEST_F(User, ListsOfTheWordsCommandsTakeAndStableNamesInJson) {
+    // The light modes by the names "light set --mode" takes.
+    Result r = Run({"--json", "light", "modes"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Json::Value modes = ParseJson(r.out);
+    ASSERT_TRUE(modes.isArray());
+    bool wave = false;
+    for (const Json::Value& m : modes) {
+        EXPECT_EQ(m["name"].asString().find("light_mode_"), std::string::npos);
+        wave |= m["name"].asString() == "wave";
+    }
+    EXPECT_TRUE(wave);
+    EXPECT_EQ(Run({"light", "set", "--mode", "wave"}).code, 0);
+
+    // The key names with their codes as "key set" takes them.
+    r = Run({"--json", "key", "names"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::string codeOfB;
+    for (const Json::Value& k : ParseJson(r.out))
+        if (k["name"].asString() == "B") codeOfB = k["code"].asString();
+    ASSERT_EQ(codeOfB, "200005");
+    ASSERT_EQ(Run({"key", "set", "7", codeOfB}).code, 0);
+
+    // What JSON reports reads back as input.
+    r = Run({"--json", "info"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Json::Value info = ParseJson(r.out);
+    EXPECT_EQ(info["profileLight"]["modeName"].asString(), "wave");
+    ASSERT_EQ(info["changedKeys"].size(), 1u);
+    EXPECT_EQ(info["changedKeys"][0]["code"].asString(), "200005");
+}
+
+TEST(Tavroctl, ADeviceThatCannotBeOpenedIsSaidSoAndFails) {
+    for (const char* command : {"devices", "info"}) {
+        const Result r = RunTavroctl({command}, "keyboard:denied");
+        EXPECT_EQ(r.code, 3) << command;
+        EXPECT_NE(r.err.find("was found"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("permission denied"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("udevadm trigger"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("No supported device connected"), std::string::npos) << r.out;
+    }
+    const Result json = RunTavroctl({"--json", "devices"}, "keyboard:denied,mouse");
+    EXPECT_EQ(json.code, 3);
+    const Json::Value list = ParseJson(json.out);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["kind"].asString(), "mouse");
+    EXPECT_EQ(list[1]["kind"].asString(), "keyboard");
+    EXPECT_EQ(list[1]["access"].asString(), "denied");
+    // The interfaces listing shows it too, and works.
+    const Result interfaces = RunTavroctl({"interfaces"}, "keyboard:denied");
+    EXPECT_EQ(interfaces.code, 0);
+    EXPECT_NE(interfaces.out.find("denied"), std::string::npos);
+}

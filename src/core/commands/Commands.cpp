@@ -31,19 +31,21 @@ const std::vector<Command>& Commands() {
          Where::kProgram},
         {"download", "", "send the current profile: settings, used macros, macro block, key table",
          RunDownload, Where::kProgram},
-        {"key", "set POSITION CODE|reset POSITION",
-         "assign a key position (CODE: hex bytes like 200004, or a key name like A)", RunKey,
-         Where::kProgram},
+        {"key", "set POSITION CODE|reset POSITION|names",
+         "assign a key position (CODE: hex bytes like 200004, or a key name like A; \"key "
+         "names\" lists the names)",
+         RunKey, Where::kProgram},
         {"macro", "list|import FILE|assign POSITION MACRO [--repeat 0-3|--count N]",
          "list, import and assign macros", RunMacro, Where::kProgram},
         {"light",
-         "set [--mode M] [--brightness 0-4] [--speed 0-4] [--direction 0|1] "
+         "modes|set [--mode M] [--brightness 0-4] [--speed 0-4] [--direction 0|1] "
          "[--color RRGGBB] [--multicolor on|off] [--submode N]|"
          "keys [--group G] KEY... --color RRGGBB|--off|"
          "music [--style 0-6] [--background RRGGBB] [--foreground RRGGBB] [--multicolor on|off]|"
          "sync",
-         "change the lighting and send it; colour single keys (keyboard); the music colours; "
-         "light every connected device as this one (sync)",
+         "change the lighting and send it (M: a mode's number or name; \"light modes\" lists "
+         "them); colour single keys (keyboard); the music colours; light every connected device "
+         "as this one (sync)",
          RunLight, Where::kProgram},
         {"dpi", "list|set STAGE DPI [--position]|enable STAGE on|off|select STAGE",
          "the mouse's DPI stages (0-4): list, set, switch on or off, select; changes are sent",
@@ -54,7 +56,9 @@ const std::vector<Command>& Commands() {
          "show [GUN]|set GUN BULLET X Y DELAY|reset GUN|import GUN FILE|export GUN FILE|download",
          "the mouse's four fire-key guns of 30 bullets (X, Y: negative moves left, up)",
          RunFireKeys, Where::kProgram},
-        {"watch", "[--for SECONDS] [--count N]", "print events, status and hot-plug as they arrive",
+        {"watch", "[--for SECONDS] [--count N]",
+         "print events, status and hot-plug as they arrive (with --json: one JSON object per "
+         "line, JSON Lines)",
          RunWatch, Where::kProgram},
         {"send", "NAME WPARAM LPARAM [--data FILE --dwdata N]",
          "send a message to the running program (e.g. Game_Start 0 0)", RunSend, Where::kHere},
@@ -78,8 +82,17 @@ const Command* FindCommand(const std::string& name) {
 }
 
 int RunHelp(Context& context, const std::vector<std::string>& args) {
-    if (!args.empty()) return context.Fail(kExitUsage, "help takes no arguments");
-    if (context.usage) context.usage(context.out);
+    if (args.size() > 1) return context.Fail(kExitUsage, "help takes at most a command's name");
+    if (args.empty()) {
+        if (context.usage) context.usage(context.out);
+        return kExitOk;
+    }
+    const Command* command = FindCommand(args[0]);
+    if (!command)
+        return context.Fail(kExitUsage, "unknown command \"" + args[0] + "\" (try --help)");
+    context.out << "Usage: tavroctl [OPTIONS] " << command->name << (*command->arguments ? " " : "")
+                << command->arguments << "\n\n"
+                << command->summary << ".\n";
     return kExitOk;
 }
 

@@ -130,7 +130,7 @@ int StoreKey(Context& context, DeviceModel& device, int position, const uint32_t
     const KeyListEntry e = keys->GetKeyListCopy()[size_t(position)];
     Json::Value v(Json::objectValue);
     v["position"] = position;
-    v["code"] = CodeText(e.Code());
+    v["code"] = CodeWord(e.Code());
     v["default"] = e.IsDefault();
     Report(context, v,
            "key " + std::to_string(position) + ": " + CodeText(e.Code()) +
@@ -208,6 +208,8 @@ int RunDownload(Context& context, const std::vector<std::string>& args) {
 }
 
 int RunKey(Context& context, const std::vector<std::string>& args) {
+    if (!args.empty() && args[0] == "names")
+        return RunKeyNames(context, {args.begin() + 1, args.end()});
     const bool set = !args.empty() && args[0] == "set";
     const bool reset = !args.empty() && args[0] == "reset";
     if (!(set && args.size() == 3) && !(reset && args.size() == 2))
@@ -313,11 +315,13 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
 }
 
 int RunLight(Context& context, const std::vector<std::string>& args) {
-    Arguments a;
-    std::string error;
+    if (!args.empty() && args[0] == "modes")
+        return RunLightModes(context, {args.begin() + 1, args.end()});
     if (!args.empty() && args[0] == "keys") return RunLightKeys(context, args);
     if (!args.empty() && args[0] == "music") return RunLightMusic(context, args);
     if (!args.empty() && args[0] == "sync") return RunLightSync(context, args);
+    Arguments a;
+    std::string error;
     if (args.empty() || args[0] != "set")
         return context.Fail(kExitUsage,
                             "usage: light set [--mode M] [--brightness 0-4] "
@@ -522,7 +526,7 @@ int RunLightSync(Context& context, const std::vector<std::string>& args) {
         allSent = allSent && sent == 1;
         const std::vector<std::string>& names = device->NameLists().defaultLightNames;
         const std::string name =
-            t.record.SelectItem < names.size() ? names[t.record.SelectItem] : "";
+            t.record.SelectItem < names.size() ? StableModeName(names[t.record.SelectItem]) : "";
         Json::Value v(Json::objectValue);
         v["device"] = KindWord(device->GetDeviceKind());
         v["mode"] = t.record.SelectItem;

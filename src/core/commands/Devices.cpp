@@ -155,14 +155,25 @@ int RunDevices(Context& context, const std::vector<std::string>& args) {
                       RouteWord(*device), linked ? "yes" : "no", battery.c_str());
         table += line;
     }
+    // A device the user may not open is listed as such and makes the command fail: it is
+    // there, and nothing can be done with it until the permission is given.
+    for (const DeviceHub::DeniedInterface& d : session.Hub().DeniedInterfaces()) {
+        Json::Value item(Json::objectValue);
+        item["kind"] = KindWord(d.kindCode);
+        item["kindCode"] = d.kindCode;
+        item["route"] = IsReceiverKind(uint16_t(d.kindCode)) ? "receiver" : "cable";
+        item["linked"] = false;
+        item["access"] = "denied";
+        list.append(item);
+    }
     if (context.json) {
         context.PrintJson(list);
-    } else if (table.empty()) {
-        context.out << "No supported device connected.\n";
-    } else {
+    } else if (!table.empty()) {
         context.out << "KIND      ROUTE     LINKED  BATTERY\n" << table;
+    } else if (session.Hub().DeniedInterfaces().empty()) {
+        context.out << "No supported device connected.\n";
     }
-    return kExitOk;
+    return session.ReportDenied(0);
 }
 
 }  // namespace tavro::commands

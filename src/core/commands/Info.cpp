@@ -20,7 +20,7 @@ std::string ModeName(const DeviceModel& device, int mode) {
 Json::Value LightJson(const DeviceModel& device, const LightRecord& l) {
     Json::Value v(Json::objectValue);
     v["mode"] = l.SelectItem;
-    v["modeName"] = ModeName(device, l.SelectItem);
+    v["modeName"] = StableModeName(ModeName(device, l.SelectItem));
     v["brightness"] = l.Light;
     v["speed"] = l.Speed;
     v["direction"] = l.Fx;
@@ -102,7 +102,7 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
             if (e.IsDefault()) continue;
             Json::Value key(Json::objectValue);
             key["position"] = e.DefaultPosition;
-            key["code"] = CodeText(e.Code());
+            key["code"] = CodeWord(e.Code());
             if (IsMacroCode(e.Type)) key["macro"] = e.High;
             changed.append(key);
         }

@@ -79,10 +79,21 @@ DeviceModel* Session::DeviceFor(const char* command, Needs needs, int& exitCode)
     return Device(exitCode);
 }
 
+int Session::ReportDenied(int kindCode) {
+    int code = kExitOk;
+    for (const DeviceHub::DeniedInterface& d : hub_->DeniedInterfaces()) {
+        if (kindCode && CableKind(uint16_t(d.kindCode)) != CableKind(uint16_t(kindCode))) continue;
+        code = context_.Fail(kExitNoDevice, DeniedText(d.kindCode, d.path));
+    }
+    return code;
+}
+
 int Session::RequireLinked(DeviceModel& device) {
     const std::string kind = KindWord(device.GetDeviceKind());
-    if (!device.commandChannel.open.load())
+    if (!device.IsOpen()) {
+        if (const int denied = ReportDenied(device.GetDeviceKind())) return denied;
         return context_.Fail(kExitNoDevice, "no " + kind + " is connected");
+    }
     if (!Linked(device))
         return context_.Fail(kExitNoDevice, "the " + kind +
                                                 " is not linked: its receiver cannot reach it "
@@ -146,8 +157,24 @@ std::string Hex2(unsigned value) {
     return text;
 }
 
+std::string DeniedText(int kindCode, const std::string& path) {
+    return std::string("a ") + KindWord(kindCode) + " was found (" + path +
+           ") but cannot be opened: permission denied. Install the udev rule (\"tavroctl "
+           "udev-rules\" prints it; see the README), then run \"udevadm control --reload\" and "
+           "\"udevadm trigger\" as root, or plug the device in again";
+}
+
 std::string CodeText(uint32_t code) {
     return Hex2(code >> 16) + " " + Hex2(code >> 8) + " " + Hex2(code);
+}
+
+std::string CodeWord(uint32_t code) {
+    return Hex2(code >> 16) + Hex2(code >> 8) + Hex2(code);
+}
+
+std::string StableModeName(const std::string& textId) {
+    const std::string prefix = "light_mode_";
+    return textId.rfind(prefix, 0) == 0 ? textId.substr(prefix.size()) : textId;
 }
 
 }  // namespace tavro::commands

@@ -45,6 +45,9 @@ class Session {
     DeviceModel* DeviceFor(const char* command, Needs needs, int& exitCode);
     // Refuses (kExitNoDevice) a device that is not connected, or whose receiver cannot reach it.
     int RequireLinked(DeviceModel& device);
+    // Says, for every interface of that kind (0: any) found but not opened for want of
+    // permission, what to do; kExitNoDevice when there was one.
+    int ReportDenied(int kindCode);
     // RequireLinked, then the device's tables and record; refuses a device that does not
     // answer. A mouse keeps the screen size its record holds (a tool has no desktop to measure).
     int ReadDevice(DeviceModel& device);
@@ -82,8 +85,19 @@ bool ParseArguments(const std::vector<std::string>& args, const std::set<std::st
 // A decimal number within [min, max].
 bool ParseNumber(const std::string& text, long min, long max, long& value);
 
+// What to do about a device found but not opened for want of permission.
+std::string DeniedText(int kindCode, const std::string& path);
+
 std::string Hex2(unsigned value);
 // "20 00 04"
 std::string CodeText(uint32_t code);
+// "200004": a code as the command line takes it (and JSON gives it).
+std::string CodeWord(uint32_t code);
+// "wave" for the mode text id "light_mode_wave": the name the command line takes.
+std::string StableModeName(const std::string& textId);
+
+// The lists behind "light modes" and "key names".
+int RunLightModes(Context& context, const std::vector<std::string>& args);
+int RunKeyNames(Context& context, const std::vector<std::string>& args);
 
 }  // namespace tavro::commands

@@ -52,7 +52,11 @@ struct OperationDone {
     DeviceOp op = DeviceOp::kCommand;
     int result = 0;           // 1 done, 0 nothing done or not taken, negative: a failure code
     DownloadResult download;  // downloads of a profile
+    int detail = 0;           // an operation's own detail (the slot of an interface operation)
     bool answering = true;    // the device answered what the operation asked of it
 };
+
+// An interface operation's result when the user may not open the interface.
+inline constexpr int kOpenDenied = -2;
 
 }  // namespace tavro

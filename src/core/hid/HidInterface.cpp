@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "core/hid/HidInterface.h"
 
+#include <cerrno>
+
 #include "core/hid/HidPath.h"
 
 namespace tavro {
@@ -50,9 +52,15 @@ int HidInterface::Open(const std::string& path, bool wantRead, bool wantWrite, b
     (void)overlapped;
     (void)exclusive;
     Close();
+    openDenied_ = false;
     if (path.size() > kMaxPathLength) return 0;
+    errno = 0;
     std::unique_ptr<HidHandle> handle = Backend()->Open(path, wantRead, wantWrite);
-    if (!handle) return 0;
+    if (!handle) {
+        // The interface is there, but this user may not open it.
+        openDenied_ = errno == EACCES || errno == EPERM;
+        return 0;
+    }
 
     const HidInterfaceInfo& info = handle->Info();
     std::lock_guard lock(mutex_);

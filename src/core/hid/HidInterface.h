@@ -50,6 +50,8 @@ class HidInterface {
              bool exclusive = false);
     void Close();
     bool IsOpen() const;
+    // The last Open failed because the user may not open the interface (EACCES, EPERM).
+    bool OpenDenied() const { return openDenied_.load(); }
 
     // One report with a time-out in ms (-1 = infinite). 1 when a report was read or written
     // (its length in *transferred), 0 otherwise.
@@ -102,6 +104,7 @@ class HidInterface {
     std::shared_ptr<HidHandle> handle_;
     int pending_[2] = {0, 0};  // reads, writes in progress
     std::atomic<int> lastError_{kHidIoTimeout};
+    std::atomic<bool> openDenied_{false};
 
     bool wantRead_ = false;
     bool wantWrite_ = false;

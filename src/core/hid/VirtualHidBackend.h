@@ -20,8 +20,8 @@ class VirtualHidNode {
     virtual ~VirtualHidNode() = default;
     // Name (made by VirtualHidBackend::MakeNodeName), ids, interface number and descriptor.
     virtual HidNode Describe() const = 0;
-    // The caller's end of a new connection (non-blocking, close-on-exec), or -1 when the node
-    // is gone.
+    // The caller's end of a new connection (non-blocking, close-on-exec), or -1 (with errno)
+    // when the node is gone or does not let this user in.
     virtual int Connect(bool wantRead, bool wantWrite) = 0;
 };
 

@@ -103,6 +103,31 @@ void DeviceHub::CreateStartupDevices() {
 
 // ---- Slots and devices ----------------------------------------------------------------------
 
+std::vector<DeviceHub::DeniedInterface> DeviceHub::DeniedInterfaces() const {
+    std::lock_guard lock(slotsMutex_);
+    return denied_;
+}
+
+void DeviceHub::SetDenied(int slot, bool denied) {
+    if (slot < 0 || size_t(slot) >= slots_.size()) return;
+    std::string path;
+    {
+        std::lock_guard lock(slotsMutex_);
+        const auto it = std::find_if(denied_.begin(), denied_.end(),
+                                     [slot](const DeniedInterface& d) { return d.slot == slot; });
+        const bool was = it != denied_.end();
+        if (was == denied) return;
+        if (denied) {
+            path = slots_[size_t(slot)].path;
+            denied_.push_back({slot, path, slots_[size_t(slot)].kindCode});
+        } else {
+            denied_.erase(it);
+        }
+    }
+    if (denied) DebugLogf("%s: permission denied", path.c_str());
+    ToOwner([this] { listener_->OnAccessDeniedChanged(); });
+}
+
 std::vector<InterfaceSlot> DeviceHub::Slots() const {
     std::lock_guard lock(slotsMutex_);
     return slots_;
@@ -212,6 +237,7 @@ void DeviceHub::OnOperationDone(DeviceModel& device, const OperationDone& done) 
     DeviceModel* d = &device;
     switch (done.op) {
         case DeviceOp::kOpenInterface:
+            SetDenied(done.detail, done.result == kOpenDenied);
             if (done.result != 1) return;  // the slot stays present, the channel closed
             ToOwner([this, d] {
                 // A keyboard on its receiver is shown once it answers the link query.
@@ -266,7 +292,9 @@ bool DeviceHub::ScanPass() {
                 std::lock_guard lock(slotsMutex_);
                 if (!PreMatch(slots_, ParsePathNumbers(*path))) continue;
             }
-            if (probe_.Open(*path, true, false) != 1) continue;
+            // The description is enough to match; a node the user may not open is matched all
+            // the same, so that it can be reported.
+            if (probe_.Open(*path, false, false) != 1) continue;
             const InterfaceFacts facts{probe_.Attributes().vendorId, probe_.Attributes().productId,
                                        probe_.InterfaceNumber(),     probe_.CollectionNumber(),
                                        probe_.Caps().usagePage,      probe_.Caps().usage};
@@ -411,8 +439,9 @@ void DeviceHub::OpenCommandInterface(DeviceModel& device, int slot) {
     const bool viaReceiver = IsReceiverKind(s.kindCode);
     const InterfaceSlot identity = InterfaceTable()[size_t(IdentitySlotOf(slot))];
     const std::string path = s.path;
-    device.Post(DeviceOp::kOpenInterface, [viaReceiver, identity, path](DeviceModel& d) {
+    device.Post(DeviceOp::kOpenInterface, [viaReceiver, identity, path, slot](DeviceModel& d) {
         OperationDone done;
+        done.detail = slot;
         DeviceChannel& ch = d.commandChannel;
         {
             std::lock_guard lock(ch.ioLock);
@@ -422,6 +451,8 @@ void DeviceHub::OpenCommandInterface(DeviceModel& device, int slot) {
                 ch.open = true;
                 ch.SetLinkMode(viaReceiver ? 2 : 1);
                 done.result = 1;
+            } else if (hid.OpenDenied()) {
+                done.result = kOpenDenied;
             }
         }
         // A failed open leaves the slot present and the channel closed until it goes away.
@@ -446,6 +477,7 @@ void DeviceHub::CloseCommandInterface(DeviceModel& device) {
 
 void DeviceHub::HandleRemoval(int slot) {
     if (slot < 0 || size_t(slot) >= slots_.size()) return;
+    SetDenied(slot, false);
     const InterfaceSlot s = SlotCopy(slot);
     Log(RemovalText(s.kindCode));
     DeviceModel* device = DeviceOfSlot(slot);

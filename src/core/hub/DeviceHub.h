@@ -35,6 +35,8 @@ class HubListener {
     }
     // The device's command interface was closed (removal, or a failed route switch).
     virtual void OnDeviceDisconnected(DeviceModel& device) { (void)device; }
+    // The interfaces found but not opened for want of permission changed (DeniedInterfaces).
+    virtual void OnAccessDeniedChanged() {}
     // The device moved to its other route (commandChannel.receiverMode says which). Now on
     // the receiver, the hub has waited for the link, read the status and sent CMD_BEGIN: the
     // owner calls OnConnected and watches the link. Now on the cable, the owner shows the
@@ -127,7 +129,14 @@ class DeviceHub : private DeviceListener, public std::enable_shared_from_this<De
     // to `reports` instead of dispatching; the listener's OnFirstScanDone is not called.
     void RunScan(Event& stop, ScanReports& reports);
 
+    // A supported interface the scan found but the user may not open (no udev rule).
+    struct DeniedInterface {
+        int slot = -1;
+        std::string path;
+        int kindCode = 0;
+    };
     // Copies, from any thread.
+    std::vector<DeniedInterface> DeniedInterfaces() const;
     std::vector<InterfaceSlot> Slots() const;
     std::vector<DeviceModel*> Devices() const;
     // Shared ownership of a device of the hub (null when it is not one).
@@ -168,6 +177,8 @@ class DeviceHub : private DeviceListener, public std::enable_shared_from_this<De
     void OpenCommandInterface(DeviceModel& device, int slot);
     void SwitchRoute(DeviceModel& device, int cableSlot, bool toReceiver);
     void CloseCommandInterface(DeviceModel& device);
+    // Records whether the command interface of `slot` was refused for want of permission.
+    void SetDenied(int slot, bool denied);
     InterfaceSlot SlotCopy(int slot) const;
 
     std::shared_ptr<HidBackend> backend_;
@@ -179,8 +190,9 @@ class DeviceHub : private DeviceListener, public std::enable_shared_from_this<De
     bool threadedWorkers_ = false;
     DeviceChannel::Timeouts timeouts_;
 
-    mutable std::mutex slotsMutex_;  // present and path, written by the scan
+    mutable std::mutex slotsMutex_;  // present and path, written by the scan; denied_
     std::vector<InterfaceSlot> slots_;
+    std::vector<DeniedInterface> denied_;  // interfaces the user may not open
     HidInterface probe_;
     bool firstPassDone_ = false;
 

@@ -47,6 +47,15 @@ bool DebugEnabled() {
     return s.enabled;
 }
 
+void EnableDebugOutput() {
+    Sink& s = TheSink();
+    std::lock_guard lock(s.mutex);
+    if (!s.loaded) s.LoadLocked();
+    if (s.enabled) return;  // TAVRO_DEBUG chose already
+    s.file = stderr;
+    s.enabled = true;
+}
+
 void ReloadDebugSettings() {
     Sink& s = TheSink();
     std::lock_guard lock(s.mutex);

@@ -15,6 +15,9 @@ bool DebugEnabled();
 void DebugLog(std::string_view text);
 void DebugLogf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Diagnostics to stderr from now on (a program's --verbose), unless TAVRO_DEBUG chose a file.
+void EnableDebugOutput();
+
 // Re-reads TAVRO_DEBUG; for tests that change the environment.
 void ReloadDebugSettings();
 

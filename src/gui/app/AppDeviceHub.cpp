@@ -133,6 +133,32 @@ std::vector<SupportedDevice> AppDeviceHub::SupportedDevices() const {
     return CatalogueDevices();
 }
 
+std::vector<std::string> AppDeviceHub::DeniedDevices() const {
+    std::vector<std::string> list;
+    for (const DeviceHub::DeniedInterface& d : core_->DeniedInterfaces()) {
+        const char* kind = CableKind(uint16_t(d.kindCode)) == kKindKeyboard   ? "keyboard"
+                           : CableKind(uint16_t(d.kindCode)) == kKindMouse    ? "mouse"
+                           : CableKind(uint16_t(d.kindCode)) == kKindMousePad ? "mouse pad"
+                                                                              : "device";
+        list.push_back(std::string(kind) + ": " + d.path);
+    }
+    return list;
+}
+
+void AppDeviceHub::OnAccessDeniedChanged() {
+    // Said on stderr whether or not diagnostics are on: without the permission nothing works.
+    for (const std::string& d : DeniedDevices())
+        if (std::find(reportedDenied_.begin(), reportedDenied_.end(), d) == reportedDenied_.end())
+            std::fprintf(stderr,
+                         "tavro-qlx40: %s was found but cannot be opened: permission denied. "
+                         "Install the udev rule (tavroctl udev-rules), then run \"udevadm "
+                         "control --reload\" and \"udevadm trigger\" as root, or plug the device "
+                         "in again.\n",
+                         d.c_str());
+    reportedDenied_ = DeniedDevices();
+    if (window_) window_->RefreshNoDevicePage();
+}
+
 // --- Bindings ----------------------------------------------------------------------------
 
 AppDeviceHub::Binding* AppDeviceHub::Find(const DeviceModel& device) {

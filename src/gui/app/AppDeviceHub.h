@@ -51,6 +51,7 @@ class AppDeviceHub : public QObject,
     // Lighting in step is offered while two devices or more are listed; with fewer no device
     // stays synchronised.
     void OnDeviceListChanged(int shown) override;
+    std::vector<std::string> DeniedDevices() const override;
 
     DeviceHub& Core() { return *core_; }
     std::shared_ptr<DeviceHub> SharedCore() const { return core_; }
@@ -79,6 +80,7 @@ class AppDeviceHub : public QObject,
     void OnDeviceConnected(DeviceModel& device, bool showEntry) override;
     void OnDeviceDisconnected(DeviceModel& device) override;
     void OnRouteSwitched(DeviceModel& device) override;
+    void OnAccessDeniedChanged() override;
     // DeviceListener: any thread.
     void OnRefreshNeeded(DeviceModel& device) override;
     void OnSyncRequested(DeviceModel& device) override;
@@ -110,6 +112,7 @@ class AppDeviceHub : public QObject,
     bool soundSource_ = false;
     QTimer soundWatch_;
     int screenWidth_ = 0, screenHeight_ = 0;
+    std::vector<std::string> reportedDenied_;  // said on stderr already
     // Last, so that it goes first: the models and their threads end before anything above.
     // Shared with the scan's thread.
     std::shared_ptr<DeviceHub> core_;

@@ -57,6 +57,8 @@ class IDeviceHub {
     virtual std::vector<SupportedDevice> SupportedDevices() const = 0;
     // The device list shows `shown` entries now (UI thread): lighting in step takes two.
     virtual void OnDeviceListChanged(int shown) { (void)shown; }
+    // Supported interfaces found but not opened for want of permission ("keyboard: PATH").
+    virtual std::vector<std::string> DeniedDevices() const = 0;
 };
 
 // The device kinds of the catalogue, as the device report lists them.

@@ -148,6 +148,7 @@ CMainWnd::CMainWnd(IDeviceHub& hub, MessagePort* port)
       audioHelper_(HelperProgramPath("tavro-audio-capture")),
       trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     setWindowTitle(QString::fromUtf8(kProductName));
+    releaseUrl_ = QStringLiteral(TAVRO_RELEASES_URL);
 }
 
 CMainWnd::~CMainWnd() {
@@ -183,6 +184,7 @@ void CMainWnd::OnWindowInit() {
     // The program controls the devices' lighting from now on; other programs learn so.
     if (port_) port_->Broadcast(Message(kLightControlAnnounceMessage, 1, 1));
     ApplyLanguage(ReadLanguageIndex());
+    ApplyStoredSkin();
     ShowLightControl();
     TellScreenSize();
     hub_.CreateStartupDevices(*this);
@@ -203,6 +205,7 @@ void CMainWnd::OnWindowInit() {
         CMsgWnd::ShowMessage(this, {}, QStringLiteral("message_record_open_failed"), true,
                              pm_.GetDPI(), 0);
     SetTimer(kTimerLayoutScale, 100);
+    LoadMusicSettings();
 }
 
 // --- Messages ---------------------------------------------------------------------------
@@ -252,7 +255,7 @@ void CMainWnd::OnPrivateMessage(int msg, qint64 wParam, qint64 lParam) {
             UpdateNoDeviceLink();
             break;
         case kMsgOpenSettings:
-            DebugLog("open the settings window: it is not part of this program yet");
+            OpenSettingsWindow(true);
             break;
         case kMsgClearSettingsMark:
             if (CControlUI* set = FindControl(QStringLiteral("setbtn")))
@@ -298,6 +301,7 @@ void CMainWnd::OnRegisteredMessage(const PortMessage& message) {
     } else if (name == kCopyDataMessage) {
         if ((message.dwData == 1 || message.dwData == 2) && !message.data.empty())
             hub_.FeedAudio(message.dwData, message.data);
+        if (message.dwData == 1 && !message.data.empty()) ShowAudioLevels(message.data);
     } else if (std::find_if(std::begin(kGameMessages), std::end(kGameMessages), [&](const char* g) {
                    return Is(name, g);
                }) != std::end(kGameMessages)) {
@@ -313,9 +317,12 @@ void CMainWnd::OnRegisteredMessage(const PortMessage& message) {
 }
 
 void CMainWnd::OnClientRegistered(const std::string& title) {
-    // The audio helper, newly started or started anew: it gets its start requests.
-    if (title == kAudioHelperTitle && audioGuard_)
-        audioGuard_->Send({{0, ::getpid()}, {3, 0}, {1, 0}});
+    // The audio helper, newly started or started anew: it gets its start requests, then the
+    // music colour and the tuning values (it knows nothing of what an earlier one was told).
+    if (title != kAudioHelperTitle || !audioGuard_) return;
+    audioGuard_->Send({{0, ::getpid()}, {3, 0}, {1, 0}});
+    SendMusicColour(music_.Get());
+    audioGuard_->Send({{6, tuning_[0]}, {7, tuning_[1]}, {8, tuning_[2]}});
 }
 
 void CMainWnd::OnGameEvent(int64_t action, int64_t mode) {
@@ -390,6 +397,7 @@ void CMainWnd::ApplyLanguage(int index) {
     if (index == languageIndex_) return;
     const QString family = LanguageFontFamily(index, languageIndex_);
     if (!family.isEmpty()) {
+        languageFont_ = family;
         pm_.SetFontFamily(family);
         for (CPopupWnd* popup : popups_)
             if (popup) popup->PaintManager().SetFontFamily(family);
@@ -476,6 +484,27 @@ void CMainWnd::UpdateNoDeviceLink() {
     for (CDeviceOptionUI* entry : DeviceEntries())
         anyShown |= entry->IsShown();
     noDevice->SetVisible(!anyShown);
+    // A device that is there but may not be opened is not "no device": the page says what to
+    // do about it.
+    const std::vector<std::string> denied = hub_.DeniedDevices();
+    const bool deniedShown = !denied.empty();
+    if (CControlUI* title = FindControl(QStringLiteral("nodevice_title")))
+        title->SetText(deniedShown ? QStringLiteral("nodevice_denied_title")
+                                   : QStringLiteral("nodevice_title"));
+    if (CControlUI* text = FindControl(QStringLiteral("nodevice_text")))
+        text->SetText(deniedShown ? QStringLiteral("nodevice_denied_text")
+                                  : QStringLiteral("nodevice_text"));
+    if (CControlUI* steps = FindControl(QStringLiteral("nodevice_denied_steps"))) {
+        steps->SetVisible(deniedShown);
+        QString tip;
+        for (const std::string& d : denied)
+            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(d);
+        steps->SetToolTip(tip);
+    }
+}
+
+void CMainWnd::RefreshNoDevicePage() {
+    UpdateNoDeviceLink();
 }
 
 QList<CDeviceOptionUI*> CMainWnd::DeviceEntries() const {

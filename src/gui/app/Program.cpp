@@ -92,23 +92,40 @@ int RunProgram(int argc, char** argv) {
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser options;
-    options.setApplicationDescription(QStringLiteral("TAVRO QLX40 Driver"));
+    options.setApplicationDescription(
+        QStringLiteral("tavro-qlx40: configures TAVRO QLX40 keyboards, mice and mouse pads "
+                       "(key assignment, lighting, macros, settings, profiles)."));
     const QCommandLineOption help = options.addHelpOption();
+    const QCommandLineOption version({QStringLiteral("V"), QStringLiteral("version")},
+                                     QStringLiteral("Show the version."));
+    const QCommandLineOption verbose({QStringLiteral("v"), QStringLiteral("verbose")},
+                                     QStringLiteral("Print the diagnostics on the error stream."));
     const QCommandLineOption simulate(QStringLiteral("simulate"),
                                       QStringLiteral("Work with virtual devices."));
     const QCommandLineOption simState(QStringLiteral("sim-state"),
                                       QStringLiteral("Keep the virtual devices' memory in DIR."),
                                       QStringLiteral("DIR"));
-    options.addOption(simulate);
-    options.addOption(simState);
+    for (const QCommandLineOption& o : {version, verbose, simulate, simState})
+        options.addOption(o);
     if (!options.parse(arguments)) {
         std::fprintf(stderr, "tavro-qlx40: %s\n", qPrintable(options.errorText()));
         return 2;
     }
     if (options.isSet(help)) {
-        std::fputs(qPrintable(options.helpText()), stdout);
+        // The parser names the program after argv[0]; the program has one name.
+        QString text = options.helpText();
+        const qsizetype end = text.indexOf(QLatin1Char('\n'));
+        const qsizetype options0 = text.indexOf(QStringLiteral(" ["));
+        if (end > 0 && options0 > 0 && options0 < end)
+            text.replace(0, options0, QStringLiteral("Usage: tavro-qlx40"));
+        std::fputs(qPrintable(text), stdout);
         return 0;
     }
+    if (options.isSet(version)) {
+        std::printf("tavro-qlx40 %s\n", TAVRO_VERSION);
+        return 0;
+    }
+    if (options.isSet(verbose)) EnableDebugOutput();
 
     RouteQtMessages();
     SingleInstance instance;

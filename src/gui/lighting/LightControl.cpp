@@ -263,7 +263,12 @@ void CLightControlUI::SetSubModeList(const std::vector<std::string>& names) {
 }
 
 void CLightControlUI::SelectMode(int index) {
-    if (CComboUI* combo = Combo("light_combo_modeSelect")) combo->SelectItem(index, false);
+    CComboUI* combo = Combo("light_combo_modeSelect");
+    if (combo) combo->SelectItem(index, false);
+    // The music part shows in the music modes.
+    if (CControlUI* music = Sub("music_setting_layout"))
+        music->SetVisible(combo &&
+                          combo->GetItemUserData(index) == QLatin1String("light_mode_music"));
     ShowControlsForMode(index);
 }
 

@@ -172,8 +172,9 @@ const std::vector<OptionDoc>& GlobalOptions() {
          "fire-keys), mouse, pad or headset",
          "keyboard mouse pad headset"},
         {"", "--json", "", false, "print results as JSON", ""},
-        {"-h", "--help", "", false, "show this help", ""},
-        {"", "--version", "", false, "show the version", ""},
+        {"-v", "--verbose", "", false, "print the diagnostics on the error stream", ""},
+        {"-h", "--help", "", false, "show this help (after a command: that command's help)", ""},
+        {"-V", "--version", "", false, "show the version", ""},
     };
     return options;
 }

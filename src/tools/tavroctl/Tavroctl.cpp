@@ -11,6 +11,7 @@
 
 #include "core/commands/Session.h"
 #include "core/ipc/PortClient.h"
+#include "core/platform/Diagnostics.h"
 #include "core/profiles/JsonFile.h"
 #include "sim/Simulation.h"
 #include "tools/tavroctl/Docs.h"
@@ -61,7 +62,8 @@ bool RunInProgram(const CommandLine& line, std::ostream& out, std::ostream& err,
         body["exit"].isInt()) {
         exitCode = body["exit"].asInt();
     } else if (r == 0) {
-        exitCode = kExitFailed;  // interrupted
+        // Interrupted: a watch ends so, as it does on its own; anything else did not finish.
+        exitCode = line.command == "watch" ? kExitOk : kExitFailed;
     } else {
         err << "tavroctl: the running program did not carry out the command"
             << (client.Error().empty() ? std::string() : ": " + client.Error()) << "\n";
@@ -89,11 +91,15 @@ int RunTavroctl(const std::vector<std::string>& args, std::ostream& out, std::os
         if (!optionsDone && arg == "--") {
             optionsDone = true;
         } else if (!optionsDone && (arg == "-h" || arg == "--help")) {
+            // After a command: that command's help.
+            if (!commandName.empty()) return RunHelp(context, {commandName});
             PrintUsage(out);
             return kExitOk;
-        } else if (!optionsDone && arg == "--version") {
+        } else if (!optionsDone && (arg == "-V" || arg == "--version")) {
             out << "tavroctl " << TAVRO_VERSION << "\n";
             return kExitOk;
+        } else if (!optionsDone && (arg == "-v" || arg == "--verbose")) {
+            EnableDebugOutput();
         } else if (!optionsDone && arg == "--json") {
             context.json = true;
         } else if (!optionsDone && arg == "--simulate") {

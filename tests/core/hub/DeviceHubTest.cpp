@@ -38,6 +38,7 @@ class Owner : public HubListener {
         threads.push_back(std::this_thread::get_id());
     }
     void OnFirstScanDone() override { notes.push_back("first pass"); }
+    void OnAccessDeniedChanged() override { notes.push_back("access denied changed"); }
 
     void Note(const std::string& what, DeviceModel& d) {
         notes.push_back(what + " " + KindCodeName(uint16_t(d.GetDeviceKind())));
@@ -296,4 +297,29 @@ TEST_F(Hub, AnOwnersWorkerCanRunTheScan) {
     EXPECT_EQ(hub->FindDevice(kKindMouse)->IsStatusPaused(), 1);
     hub->SetStatusPaused(false);
     EXPECT_EQ(hub->FindDevice(kKindMouse)->IsStatusPaused(), 0);
+}
+
+TEST_F(Hub, ADeviceTheUserMayNotOpenIsRememberedUntilItGoesOrOpens) {
+    VirtualDevice& keyboard = Make(SimKind::Keyboard);
+    keyboard.SetDenied(true);
+    Scan();
+    const auto denied = hub->DeniedInterfaces();
+    ASSERT_EQ(denied.size(), 1u);
+    EXPECT_EQ(CableKind(uint16_t(denied[0].kindCode)), kKindKeyboard);
+    EXPECT_FALSE(denied[0].path.empty());
+    DeviceModel* model = hub->FindDevice(kKindKeyboard);
+    ASSERT_NE(model, nullptr);
+    EXPECT_FALSE(model->IsOpen());
+    const auto notes = owner.Take();
+    EXPECT_EQ(std::count(notes.begin(), notes.end(), "access denied changed"), 1);
+
+    // The rule is installed and the device plugged in again: it opens, nothing is refused.
+    keyboard.Unplug(SimRoute::Cable);
+    Scan();
+    EXPECT_TRUE(hub->DeniedInterfaces().empty());
+    keyboard.SetDenied(false);
+    keyboard.Plug(SimRoute::Cable);
+    Scan();
+    EXPECT_TRUE(model->IsOpen());
+    EXPECT_TRUE(hub->DeniedInterfaces().empty());
 }

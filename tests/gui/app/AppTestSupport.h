@@ -55,6 +55,8 @@ class RecordingHub : public IDeviceHub {
         hooks.push_back(name);
     }
     std::vector<SupportedDevice> SupportedDevices() const override { return CatalogueDevices(); }
+    std::vector<std::string> DeniedDevices() const override { return denied; }
+    std::vector<std::string> denied;
 
     std::atomic<bool> scanReturned{false}, syncReturned{false};
     std::vector<int> arrivals, removals, lightControl;

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QThread>
 #include <QTimer>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -762,21 +764,30 @@ class OperationLog : public DeviceListener {
     std::vector<DeviceOp> ops;
 };
 
-// How long events posted to the UI thread wait there: another thread posts one every 10 ms
-// with its time, and the longest wait is kept.
+// How long events posted to the UI thread wait there beyond what the machine's own load
+// imposes: another thread posts one every 10 ms, with its time, to the UI thread and to an idle
+// event loop of its own; the longest extra wait of the UI thread is kept. A loaded machine
+// delays both alike; work on the UI thread delays only the first.
 class UiLatencyProbe {
   public:
     explicit UiLatencyProbe(QObject* target) : target_(target) {
+        control_.start();
+        controlTarget_.moveToThread(&control_);
         poster_ = std::thread([this] {
-            while (!stop_.Wait(10)) {
+            for (int n = 0; !stop_.Wait(10); ++n) {
                 const auto posted = std::chrono::steady_clock::now();
+                auto* slot = &waits_[size_t(n) % waits_.size()];
+                slot->ui = slot->control = -1;
+                auto record = [posted](std::atomic<long>& into) {
+                    into = long(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - posted)
+                                    .count());
+                };
                 QMetaObject::invokeMethod(
-                    target_,
-                    [this, posted] {
-                        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now() - posted);
-                        longest_ = std::max<long>(longest_, waited.count());
-                    },
+                    target_, [this, slot, record] { record(slot->ui), Judge(*slot); },
+                    Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &controlTarget_, [this, slot, record] { record(slot->control), Judge(*slot); },
                     Qt::QueuedConnection);
             }
         });
@@ -784,13 +795,29 @@ class UiLatencyProbe {
     ~UiLatencyProbe() {
         stop_.Set();
         poster_.join();
+        control_.quit();
+        control_.wait();
     }
     long LongestMs() const { return longest_; }
 
   private:
+    struct Waits {
+        std::atomic<long> ui{-1}, control{-1};
+    };
+    void Judge(const Waits& w) {
+        const long ui = w.ui, control = w.control;
+        if (ui < 0 || control < 0) return;
+        std::lock_guard lock(mutex_);
+        longest_ = std::max<long>(longest_, ui - control);
+    }
+
     QObject* target_;
+    QThread control_;
+    QObject controlTarget_;
     Event stop_{true, false};
     std::thread poster_;
+    std::array<Waits, 64> waits_;
+    std::mutex mutex_;
     std::atomic<long> longest_{0};
 };
 
@@ -915,18 +942,27 @@ TEST_F(Devices, TavroctlCommandsRunInTheProgramAndItsPagesShowThem) {
     EXPECT_EQ(keyboard->Area(SimArea::Params)[1], code);
     EXPECT_TRUE(Until([&] { return Page(kKindKeyboard)->LightItem()->GetSelectedMode() == 3; }));
 
-    // A watch listens to the program's devices until it has its line.
-    Tavroctl watch({QStringLiteral("watch"), QStringLiteral("--count"), QStringLiteral("1")});
+    // A watch listens to the program's devices until it is told to stop.
+    Tavroctl watch({QStringLiteral("watch")});
     ASSERT_TRUE(watch.process.waitForStarted());
+    QString seen;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return watch.process.bytesAvailable() > 0 || watch.process.state() != QProcess::Running;
+            seen += watch.Out();
+            return seen.contains(QStringLiteral("watching"));
         },
         5000));
     ASSERT_TRUE(keyboard->SwitchProfile(1));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            seen += watch.Out();
+            return seen.contains(QStringLiteral("keyboard: profile 1 selected on the device"));
+        },
+        5000))
+        << seen.toStdString();
+    watch.process.terminate();  // as Ctrl-C does
     ASSERT_TRUE(watch.Ended());
     EXPECT_EQ(watch.process.exitCode(), 0);
-    EXPECT_TRUE(watch.Out().contains(QStringLiteral("keyboard: profile 1 selected on the device")));
 
     // Bad command lines are refused by tavroctl itself, as without the program.
     Tavroctl bad({QStringLiteral("light"), QStringLiteral("set"), QStringLiteral("--mode"),

@@ -44,6 +44,7 @@ class ProgramRun {
     int ExitCode() const { return process_.exitCode(); }
     QProcess::ExitStatus ExitStatus() const { return process_.exitStatus(); }
     bool Running() const { return process_.state() == QProcess::Running; }
+    QString Output() { return QString::fromUtf8(process_.readAllStandardOutput()); }
 
   private:
     QProcess process_;
@@ -220,4 +221,22 @@ TEST(Program, RefusesWrongOptionsAndDamagedDeviceMemory) {
     }
     // The damaged memory is left as it was.
     EXPECT_EQ(ReadAll(env.Path() + "bad/keyboard.json"), "{ not json");
+}
+
+TEST(Program, HelpAndVersionNameTheProgram) {
+    ShellEnvironment env;
+    ProgramRun help(env, {QStringLiteral("--help")}, "help.log");
+    ASSERT_TRUE(help.Started());
+    ASSERT_TRUE(help.Ended());
+    EXPECT_EQ(help.ExitCode(), 0);
+    const QString text = help.Output();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Usage: tavro-qlx40 [options]")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("--version")));
+    ProgramRun version(env, {QStringLiteral("-V")}, "version.log");
+    ASSERT_TRUE(version.Started());
+    ASSERT_TRUE(version.Ended());
+    EXPECT_EQ(version.ExitCode(), 0);
+    EXPECT_EQ(version.Output(), QStringLiteral("tavro-qlx40 " TAVRO_VERSION "\n"));
+    EXPECT_FALSE(std::filesystem::exists(MessagePortPath()));  // neither started the program
 }
