@@ -17,6 +17,7 @@ class CDeviceProfileUI;
 class CLightControlUI;
 class CMpDevicePowerUI;
 class DeviceModel;
+class KeyController;
 class SyncEngine;
 
 // The page of one device: a container built from the device kind's page layout, bound to the
@@ -64,8 +65,13 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     // page, dark on the others; nothing while lighting control is off).
     void PaintPicture();
     // The captions and tool tips of the picture's keys, from the device's key list, and the
-    // mouse's button list and logo tip.
+    // mouse's button list and logo tip; the key the key editor works on is marked.
     void RefreshKeyCaptions();
+    // The key the key editor works on (-1: none), marked on the picture.
+    void SetSelectedKey(int position);
+    // The key editor's controller, when the page has the editor (the input hook hands it the
+    // keys it captures).
+    KeyController* GetKeyController() const { return keys_; }
 
     CDeviceProfileUI* ProfileItem();
     CLightControlUI* LightItem();
@@ -89,6 +95,8 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     std::vector<std::unique_ptr<PageController>> controllers_;
     CKeyPicture picture_;
     int functionPage_ = 1;
+    int selectedKey_ = -1;
+    KeyController* keys_ = nullptr;
 };
 
 class CTalvenKeyboardDevice : public CTalvenUSBDevice {
