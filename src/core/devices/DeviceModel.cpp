@@ -286,17 +286,25 @@ std::vector<LightColor> DeviceModel::LightColors() const {
 
 void DeviceModel::ApplySyncRecord(const LightRecord& record) {
     Post(DeviceOp::kSyncRecord, [record](DeviceModel& d) {
-        {
-            auto lock = d.LockState();
-            d.SetLightInfo(record);
-            d.SaveProfile();
-            d.ApplyProfile();
-        }
         OperationDone done;
-        done.result = d.DownloadCurrentSettings();
-        d.NotifyRefresh();
+        done.result = d.TakeSyncRecord(record);
         return done;
     });
+}
+
+int DeviceModel::TakeSyncRecord(const LightRecord& record) {
+    {
+        auto lock = LockState();
+        // Again here: a change of this device's own that ran since the press must not leave
+        // it out of the step it now takes.
+        light_.LightSynced = 1;
+        SetLightInfo(record);
+        SaveProfile();
+        ApplyProfile();
+    }
+    const int sent = IsOpen() ? DownloadCurrentSettings() : 0;
+    NotifyRefresh();
+    return sent;
 }
 
 int DeviceModel::SetLightControl(int flag) {
@@ -318,6 +326,14 @@ int DeviceModel::ChangeLight(const LightRecord& record, bool clearSync, bool sav
     const int sent = DownloadCurrentSettings();
     if (sent < 0) DebugLogf("lighting: the %s did not take the settings", productName_.c_str());
     return sent;
+}
+
+int DeviceModel::ChangeAudioLight(const AudioLightRecord& record) {
+    auto lock = LockState();
+    SetAudioLightInfo(record);
+    const int saved = SaveProfile();
+    ApplyProfile();
+    return saved;
 }
 
 int DeviceModel::Connect() {

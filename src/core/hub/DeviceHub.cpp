@@ -59,6 +59,8 @@ DeviceHub::~DeviceHub() {
 void DeviceHub::Shutdown() {
     alive_->store(false);
     Stop();
+    // The synchronisation (whose thread may outlive the hub) lets go of the devices first.
+    sync_->SetDevices({});
     std::vector<std::shared_ptr<DeviceModel>> devices;
     {
         std::lock_guard lock(devicesMutex_);
@@ -204,6 +206,7 @@ DeviceModel* DeviceHub::CreateDevice(int identitySlot) {
         std::lock_guard lock(devicesMutex_);
         devices_.push_back(std::move(made));
     }
+    sync_->AddDevice(device, CableKind(uint16_t(device->GetDeviceKind())));
     listener_->OnDeviceCreated(*device);
     return device;
 }

@@ -11,6 +11,7 @@
 #include "core/devices/DeviceModel.h"
 #include "core/discovery/Catalogue.h"
 #include "core/hid/HidInterface.h"
+#include "core/lighting/SyncEngine.h"
 #include "core/platform/Event.h"
 #include "core/platform/WorkerThread.h"
 
@@ -145,6 +146,10 @@ class DeviceHub : private DeviceListener, public std::enable_shared_from_this<De
     DeviceModel* FindDevice(int kindCode) const;
     // Whether the other route of slot s is connected as well.
     bool PartnerConnected(int slot) const;
+    // The light synchronisation of the hub's devices: every device joins its kind's list when
+    // it is created. An owner runs its thread (SyncThread) on the shared engine.
+    SyncEngine& Sync() { return *sync_; }
+    std::shared_ptr<SyncEngine> SharedSync() const { return sync_; }
 
     // Owner's thread: status polling of every keyboard and mouse paused (window hidden) or
     // not; software light control of every keyboard, mouse and mouse pad.
@@ -193,6 +198,7 @@ class DeviceHub : private DeviceListener, public std::enable_shared_from_this<De
 
     mutable std::mutex devicesMutex_;
     std::vector<std::shared_ptr<DeviceModel>> devices_;
+    const std::shared_ptr<SyncEngine> sync_ = std::make_shared<SyncEngine>(SystemTicks());
 
     Event stop_{true, false};
     ScanReports* reports_ = nullptr;  // set while RunScan runs

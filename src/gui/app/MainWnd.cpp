@@ -554,19 +554,14 @@ void CMainWnd::SetEntryVisible(int index, bool visible) {
         }
     }
     // With no entry left the pages go back to the first and the no-device page covers them.
-    int shown = 0, synchronised = 0;
-    for (CDeviceOptionUI* e : entries) {
+    int shown = 0;
+    for (CDeviceOptionUI* e : entries)
         shown += e->IsShown() ? 1 : 0;
-        synchronised += e->IsShown() && e->IsSynchronised() ? 1 : 0;
-    }
     if (shown == 0) {
         for (const char* tabs : {"device_switch", "device_power_switch"})
             if (auto* tab = FindControl<CTabLayoutUI>(QLatin1String(tabs))) tab->SelectItem(0);
     }
-    // Synchronising takes two devices at least.
-    if (synchronised < 2)
-        for (CDeviceOptionUI* e : entries)
-            if (e->IsSynchronised()) e->MarkSynchronised(false);
+    hub_.OnDeviceListChanged(shown);
     UpdateNoDeviceLink();
     DebugLogf("device list: entry %d %s, %d shown", index, visible ? "shown" : "hidden", shown);
 }
