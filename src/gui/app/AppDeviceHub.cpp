@@ -346,9 +346,10 @@ void AppDeviceHub::OnActiveProfileChanged(DeviceModel& device, int profile) {
 }
 
 void AppDeviceHub::OnOperationDone(DeviceModel& device, const OperationDone& done) {
-    OnUiThread(device, [done](Binding& b) {
+    OnUiThread(device, [this, done](Binding& b) {
         if (b.entry) b.entry->OnOperationDone(done);
         if (b.page) b.page->OnOperationDone(done);
+        if (window_ && done.op != DeviceOp::kPaintLights) window_->UpdateAudioCapture();
     });
 }
 
