@@ -159,6 +159,8 @@ TEST_F(Shell, LightControlSwitchIsAppliedAndAnnounced) {
     EXPECT_EQ(hub.lightControl, (std::vector<int>{0, 1}));
 }
 
+// Without a device in a music mode (this shell has none) the helper is only greeted: it does
+// not capture. The end stops it all the same.
 TEST_F(Shell, AudioHelperGetsItsStartAndStopRequests) {
     MessagePortClient helper;
     ASSERT_TRUE(helper.Connect());
@@ -172,7 +174,7 @@ TEST_F(Shell, AudioHelperGetsItsStartAndStopRequests) {
         requests.push_back({m.wParam, m.lParam});
     }
     EXPECT_EQ(requests, (std::vector<std::pair<int64_t, int64_t>>{
-                            {0, ::getpid()}, {3, 0}, {1, 0}, {2, 0}, {4, 0}, {5, 0}}));
+                            {0, ::getpid()}, {2, 0}, {4, 0}, {5, 0}}));
 }
 
 TEST_F(Shell, SleepReleasesTheLightingAndIgnoresMessages) {
