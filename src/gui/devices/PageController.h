@@ -27,6 +27,9 @@ class IShellHost {
     // Starts one of the window's one-shot timers; when it fires the selected page's
     // controllers get OnShellTimer.
     virtual void StartShellTimer(int id, int ms) = 0;
+    // The user reset the selected device's profile: the program's own settings that go with
+    // it (the music settings) go back to their defaults too.
+    virtual void OnProfileReset() {}
 
   protected:
     ~IShellHost() = default;
