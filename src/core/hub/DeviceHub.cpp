@@ -362,8 +362,10 @@ void DeviceHub::ScanLoop(Event& stop) {
             const int woken = watch ? Event::WaitAnyOrFile({&stop, &stop_}, watch->Fd(), pause)
                                     : Event::WaitAny({&stop, &stop_}, pause);
             if (woken == 0 || woken == 1) return;
-            // Other news of the nodes (a change of attributes) needs no pass.
             if (woken < 0 || watch->TakeChanges()) break;
+            // Other news of the nodes (a change of attributes) needs no pass; a descriptor that
+            // keeps reporting nothing (an error state) is not polled in a tight loop.
+            if (Event::WaitAny({&stop, &stop_}, kScanPeriodMs) >= 0) return;
         }
     }
 }
