@@ -165,10 +165,14 @@ void DesktopSession::StartProgram(const std::string& simulate, int entries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 }
 
+CommandResult DesktopSession::Tavroctl(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv = {TAVRO_RUNTIME_DIR "/tavroctl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, ProgramEnv());
+}
+
 Json::Value DesktopSession::Tree(const std::string& window) const {
-    std::map<std::string, std::string> env = ProgramEnv();
-    const CommandResult r =
-        RunCommand({TAVRO_RUNTIME_DIR "/tavroctl", "ui", "tree", "--window", window}, env);
+    const CommandResult r = Tavroctl({"ui", "tree", "--window", window});
     Json::Value tree;
     Json::CharReaderBuilder reader;
     std::istringstream in(r.out);

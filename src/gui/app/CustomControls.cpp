@@ -9,6 +9,7 @@
 #include "gui/devices/DeviceOption.h"
 #include "gui/devices/DevicePage.h"
 #include "gui/devices/DevicePower.h"
+#include "gui/keys/KeySetControl.h"
 #include "gui/lighting/LightControl.h"
 #include "gui/profiles/DeviceProfile.h"
 #include "gui/ui/ColorPalette.h"
@@ -50,7 +51,7 @@ void RegisterCustomControls() {
         {"CAudioRecordUI", [] { return new CAudioRecordUI; }},
         {"CLightControlUI", [] { return new CLightControlUI; }},
         {"CMacroControlUI", Registered<CHorizontalLayoutUI>("MacroControl")},
-        {"CKeySetControlUI", Registered<CHorizontalLayoutUI>("KeySetControl")},
+        {"CKeySetControlUI", [] { return new CKeySetControlUI; }},
         {"CDeviceProfileUI", [] { return new CDeviceProfileUI; }},
         {"CShootControlUI", Registered<CHorizontalLayoutUI>("ShootControl")},
         {"CMagicControlUI", Registered<CHorizontalLayoutUI>("MagicControl")},
