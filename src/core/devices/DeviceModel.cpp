@@ -42,7 +42,7 @@ struct DeviceModel::EventRoute {
     HidInterface& hid;
     std::mutex lock;  // around opening and closing
     std::atomic<bool> open{false};
-    WorkerThread thread{"device events"};
+    WorkerThread thread{"events"};
 };
 
 DeviceModel::DeviceModel(std::unique_ptr<CBasicProfiledata> profile,
@@ -118,6 +118,7 @@ void DeviceModel::NotifyEvent(uint16_t code) {
 // ---- The command worker -------------------------------------------------------------------
 
 void DeviceModel::UseWorkerThread() {
+    worker_.SetName(std::string(KindWord(GetDeviceKind())) + " worker");
     worker_.SetThreaded(KeepAlive());
 }
 
@@ -307,8 +308,14 @@ int DeviceModel::TakeSyncRecord(const LightRecord& record) {
     return sent;
 }
 
+void DeviceModel::SetLightWatched(bool watched) {
+    light_.watchers += watched ? 1 : -1;
+    light_.demandChanged.Set();
+}
+
 int DeviceModel::SetLightControl(int flag) {
     light_.lightControlEnabled = flag ? 1 : 0;
+    light_.demandChanged.Set();
     if (flag && GetDeviceKind() == kKindKeyboard)
         return CMD_LIGHT_CONTROL(commandChannel) == RESULT_OK ? 1 : 0;
     return 1;
@@ -518,6 +525,7 @@ int DeviceModel::OpenEventInterface(const std::string& path, int kind) {
         if (route.hid.Open(path, true, true) != 1) return 0;
         route.open = true;
     }
+    route.thread.SetName(std::string(KindWord(GetDeviceKind())) + " events");
     route.thread.Start([this, &route, kind](Event& stop) { EventLoop(route, kind, stop); },
                        KeepAlive());
     return 1;

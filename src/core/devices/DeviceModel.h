@@ -166,6 +166,15 @@ class DeviceModel : public SyncDevice,
     // program (CMD_LIGHT_CONTROL). 1 when the command went through or none was needed.
     int SetLightControl(int flag);
     int IsLightControlEnabled() const { return light_.lightControlEnabled.load(); }
+    // A picture of the device appears on or leaves the screen (counted; any thread).
+    void SetLightWatched(bool watched);
+    // The computer streams light frames to the device in its current mode (PaintLights).
+    virtual bool StreamsLights() const { return false; }
+    // The device's lights follow the music (FeedAudioLevels), with light control on.
+    virtual bool PlaysMusic() const { return false; }
+    // Somebody uses the colours the light thread computes: a picture on screen, or the frames
+    // streamed to the device. The light thread runs its effects only then.
+    bool LightWanted() const { return light_.watchers.load() > 0 || StreamsLights(); }
 
     // ---- Names for the editors ----
     // Reads the macro names, the light modes and the custom light names of the device's

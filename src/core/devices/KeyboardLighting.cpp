@@ -36,10 +36,19 @@ LightFrame KeyboardModel::CurrentLightFrame() const {
     return BuildLightFrame(LightColors(), Maps());
 }
 
-void KeyboardModel::PaintLights() {
-    if (!light_.lightControlEnabled.load()) return;
+bool KeyboardModel::StreamsLights() const {
+    if (!light_.lightControlEnabled.load()) return false;
     const int mode = light_.GetLightInfo().SelectItem;
-    if (mode != kPcDrivenModeMusic && mode != kPcDrivenModeScreen) return;
+    return mode == kPcDrivenModeMusic || mode == kPcDrivenModeScreen;
+}
+
+bool KeyboardModel::PlaysMusic() const {
+    return light_.lightControlEnabled.load() &&
+           light_.GetLightInfo().SelectItem == kPcDrivenModeMusic;
+}
+
+void KeyboardModel::PaintLights() {
+    if (!StreamsLights()) return;
     // A failed frame is followed by a pause of the stream, not by a pause of the caller.
     const auto now = std::chrono::steady_clock::now();
     if (now < frameBackoffUntil_) return;

@@ -125,6 +125,8 @@ class KeyboardModel : public DeviceModel,
     void FeedAudioLevels(const int32_t* levels, size_t count) override;
     // Streams the live colours in the PC-driven modes 29 and 30 (called every 50 ms).
     void PaintLights() override;
+    bool StreamsLights() const override;
+    bool PlaysMusic() const override;
     LightFrame CurrentLightFrame() const;
 
     // Per-key colours (mode 19, PerKeyColourCapability).

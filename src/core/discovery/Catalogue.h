@@ -28,6 +28,9 @@ uint16_t CableKind(uint16_t kindCode);
 bool IsReceiverKind(uint16_t kindCode);
 // "keyboard", "keyboard receiver", "mouse", ... for messages and listings.
 const char* KindCodeName(uint16_t kindCode);
+// "keyboard", "mouse", "pad", "headset" (receiver codes as their cable kind), "device" else:
+// the word the command line and the thread names use.
+const char* KindWord(int kindCode);
 
 // One row of the interface table; the slot list is a runtime copy whose present and path
 // fields change.

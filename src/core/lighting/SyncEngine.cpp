@@ -233,7 +233,7 @@ SyncAnimation SyncEngine::Animation() const {
 
 // ---- Thread ----
 
-SyncThread::SyncThread(SyncEngine& engine) : engine_(engine), worker_("light sync") {}
+SyncThread::SyncThread(SyncEngine& engine) : engine_(engine), worker_("sync") {}
 
 SyncThread::~SyncThread() {
     Stop();

@@ -363,6 +363,7 @@ void AppDeviceHub::OnOperationDone(DeviceModel& device, const OperationDone& don
         // A same-mode press, a change of the device's own lighting or a read-back may have
         // changed which devices light in step.
         ShowSyncMarks();
+        if (window_ && done.op != DeviceOp::kPaintLights) window_->UpdateAudioCapture();
     });
 }
 

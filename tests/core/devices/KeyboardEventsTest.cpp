@@ -121,6 +121,7 @@ TEST_F(KeyboardEvents, LightThreadAnimatesAndLeavesSynchronisedColoursAlone) {
     info.Light = 4;
     keyboard->SetLightInfo(info);
     keyboard->ApplyProfile();
+    keyboard->SetLightWatched(true);  // its picture is on screen: the colours are wanted
     keyboard->StartLightThread();
     const uint32_t first = keyboard->GetLightColor(22);
     bool changed = false;

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "core/devices/MouseModel.h"
 #include "core/hid/VirtualHidBackend.h"
 #include "core/keys/AssignmentCode.h"
+#include "core/protocol/CommandReport.h"
 #include "gui/app/AppDeviceHub.h"
 #include "gui/app/CommandHost.h"
 #include "gui/app/DevicesFixture.h"
@@ -84,6 +86,55 @@ TEST_F(Devices, EveryVirtualDeviceGetsItsEntryAndPage) {
               CResourceManager::Instance().GetText(QString::fromStdString(mode)));
     EXPECT_TRUE(
         Until([&] { return Entry(kKindKeyboard)->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
+}
+
+// The device list's light work follows what can be seen: the selected device's picture while
+// the pointer is over the window, and a device streamed from the computer even while the
+// window is hidden; nothing else wakes.
+TEST_F(Devices, LightWorkFollowsThePictureOnScreenAndTheStream) {
+    KeyboardReady();
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(wnd.get(), &enter);
+    CDeviceOptionUI* board = Entry(kKindKeyboard);
+    CDeviceOptionUI* rodent = Entry(kKindMouse);
+    ASSERT_TRUE(Until([&] { return board->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
+    EXPECT_TRUE(board->IsWatching());
+    EXPECT_TRUE(Keyboard()->LightWanted());
+    ASSERT_TRUE(Until([&] { return Page(kKindMouse)->Model()->IsOpen(); }));
+    EXPECT_FALSE(rodent->IsWatching());
+    EXPECT_FALSE(Page(kKindMouse)->Model()->LightWanted());
+
+    // Another device's picture: the keyboard's light work stops, the mouse's starts.
+    rodent->Select(true);
+    EXPECT_TRUE(Until([&] { return !board->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
+    EXPECT_FALSE(Keyboard()->LightWanted());
+    EXPECT_TRUE(rodent->IsWatching());
+    board->Select(true);
+    ASSERT_TRUE(Until([&] { return board->IsWatching(); }));
+
+    // Hidden: no picture, no paint.
+    wnd->hide();
+    EXPECT_TRUE(Until([&] { return !board->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
+    EXPECT_FALSE(board->IsWatching());
+    EXPECT_FALSE(Keyboard()->LightWanted());
+
+    // The screen mode streams the keyboard's colours from the computer: the frames keep
+    // flowing to the device although nobody sees the window.
+    Keyboard()->Post(DeviceOp::kChangeLight, [](DeviceModel& model) {
+        LightRecord info = model.GetLightInfo();
+        info.SelectItem = 30;
+        model.SetLightInfo(info);
+        model.ApplyProfile();
+        return OperationDone{};
+    });
+    ASSERT_TRUE(Until([&] { return board->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
+    EXPECT_TRUE(Keyboard()->LightWanted());
+    keyboard->ClearRequests();
+    EXPECT_TRUE(Until([&] {
+        const std::vector<SimRequest> sent = keyboard->Requests();
+        return std::count_if(sent.begin(), sent.end(),
+                             [](const SimRequest& r) { return r.bytes[3] == kCmdLightFrame; }) >= 3;
+    }));
 }
 
 TEST_F(Devices, UnpluggedDeviceLeavesTheListAndComesBackAsItWas) {
