@@ -356,6 +356,7 @@ void CDeviceOptionUI::OnConnected(DeviceModel& model, bool linked) {
     }
     if (viaReceiver) RequestVisible(true);
     linkRetries_ = 0;
+    connected_ = true;
     Arm(kTimerPaint, kFirstPaintMs);
     if (model.HasStatus() && model.IsOpen()) Arm(kTimerStatus, kFirstStatusMs);
     if (viaReceiver) StartLinkTimer(2000);

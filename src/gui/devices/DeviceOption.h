@@ -99,6 +99,8 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
     // The device computes its colours for this entry's picture.
     bool IsWatching() const { return watching_; }
     int GetLinkRetries() const { return linkRetries_; }
+    // The device was reached and read at least once since its entry was made.
+    bool HasConnected() const { return connected_; }
 
     void OnTimer(int id) override;
     // An operation of the device ended (on the UI thread): the connection and the link
@@ -135,6 +137,7 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
     int powerIndex_ = -1;
     bool shown_ = true;
     int linkRetries_ = 0;
+    bool connected_ = false;
     bool watching_ = false;
 };
 

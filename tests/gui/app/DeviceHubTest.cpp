@@ -530,7 +530,7 @@ TEST_F(Devices, SameModeLightsEveryDeviceInStepUntilOneIsChanged) {
     // Every device read (a read-back ends a synchronisation).
     ASSERT_TRUE(Until([&] {
         for (int kind : {kKindMouse, kKindMousePad})
-            if (!Entry(kind)->IsTimerRunning(CDeviceOptionUI::kTimerPaint)) return false;
+            if (!Entry(kind)->HasConnected()) return false;
         return true;
     }));
     KeyboardModel& model = *Keyboard();
