@@ -22,6 +22,7 @@
 #include "core/hid/HidPath.h"
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Files.h"
+#include "core/platform/WorkerThread.h"
 #include "core/protocol/CommandReport.h"
 #include "core/protocol/RecordLayout.h"
 #include "sim/SimTables.h"
@@ -651,7 +652,10 @@ std::unique_ptr<VirtualDevice> VirtualDevice::Create(SimKind kind,
     impl->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (impl->wakeFd < 0) return nullptr;
     Impl* raw = impl.get();
-    impl->thread = std::thread([raw] { raw->Serve(); });
+    impl->thread = std::thread([raw] {
+        SetThreadName("virtual device");
+        raw->Serve();
+    });
     std::unique_ptr<VirtualDevice> device(new VirtualDevice(std::move(impl)));
     device->Plug(SimRoute::Cable);
     return device;

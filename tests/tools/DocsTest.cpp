@@ -29,6 +29,10 @@ TEST(Docs, SubcommandsAndOptionsAreReadFromTheArgumentsText) {
          {"set"},
          {"--mode", "--direction", "--multicolor"}},
         {"NAME WPARAM LPARAM [--data FILE --dwdata N]", {}, {"--data", "--dwdata"}},
+        // Options bars apart, and an option two subcommands share, offered once.
+        {"set [--color RRGGBB]|keys KEY... --color RRGGBB|--off|sync",
+         {"set", "keys", "sync"},
+         {"--color", "--off"}},
         {"[OPTION]", {}, {}},
         {"", {}, {}},
     };

@@ -39,9 +39,13 @@ const std::vector<Command>& Commands() {
          "list, import and assign macros", RunMacro, Where::kProgram},
         {"light",
          "modes|set [--mode M] [--brightness 0-4] [--speed 0-4] [--direction 0|1] "
-         "[--color RRGGBB] [--multicolor on|off]",
+         "[--color RRGGBB] [--multicolor on|off] [--submode N]|"
+         "keys [--group G] KEY... --color RRGGBB|--off|"
+         "music [--style 0-6] [--background RRGGBB] [--foreground RRGGBB] [--multicolor on|off]|"
+         "sync",
          "change the lighting and send it (M: a mode's number or name; \"light modes\" lists "
-         "them)",
+         "them); colour single keys (keyboard); the music colours; light every connected device "
+         "as this one (sync)",
          RunLight, Where::kProgram},
         {"dpi",
          "list|set STAGE DPI [--position]|enable STAGE on|off|select STAGE|color STAGE RRGGBB",

@@ -89,6 +89,10 @@ int RunDownload(Context& context, const std::vector<std::string>& args);
 int RunKey(Context& context, const std::vector<std::string>& args);
 int RunMacro(Context& context, const std::vector<std::string>& args);
 int RunLight(Context& context, const std::vector<std::string>& args);
+// light keys, light music and light sync (RunLight hands them on; args[0] is the subcommand).
+int RunLightKeys(Context& context, const std::vector<std::string>& args);
+int RunLightMusic(Context& context, const std::vector<std::string>& args);
+int RunLightSync(Context& context, const std::vector<std::string>& args);
 int RunWatch(Context& context, const std::vector<std::string>& args);
 int RunDpi(Context& context, const std::vector<std::string>& args);
 int RunPointer(Context& context, const std::vector<std::string>& args);

@@ -9,6 +9,7 @@
 #include "core/devices/KeyAssignments.h"
 #include "core/keys/AssignmentCode.h"
 #include "core/keys/KeyTables.h"
+#include "core/lighting/MusicEffects.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Text.h"
 #include "core/protocol/RecordLayout.h"
@@ -82,6 +83,41 @@ void Report(Context& context, const Json::Value& json, const std::string& text) 
         context.PrintJson(json);
     else
         context.out << text << "\n";
+}
+
+// "RRGGBB" or "#RRGGBB".
+bool ParseColour(std::string text, LightColor& colour) {
+    if (!text.empty() && text[0] == '#') text = text.substr(1);
+    if (text.size() != 6 || !IsHex(text)) return false;
+    const unsigned long rgb = std::stoul(text, nullptr, 16);
+    colour = {uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb), 0};
+    return true;
+}
+
+// A key of the keyboard: its position (0-169) or the name of its own key (A, F1, Esc).
+bool ParseKeyPosition(const std::string& word, int& position) {
+    long number = 0;
+    if (ParseNumber(word, 0, kKeyboardKeyCount - 1, number)) {
+        position = int(number);
+        return true;
+    }
+    uint32_t code = 0;
+    if (!ParseCode(word, code)) return false;
+    for (int k = 0; k < kKeyboardDownloadKeys; ++k)
+        if (DefaultKeyCodes[k].Value() == code) {
+            position = k;
+            return true;
+        }
+    return false;
+}
+
+// The device's state as the lighting commands change it: read when it is connected, the
+// selected profile otherwise.
+int LoadLighting(Session& session, DeviceModel& device, bool& connected) {
+    connected = device.commandChannel.open.load();
+    if (connected) return session.ReadDevice(device);
+    device.UseSelectedProfile();
+    return kExitOk;
 }
 
 // Stores a key's new code (its default when `code` is null) in the selected profile (the device
@@ -307,16 +343,20 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
 int RunLight(Context& context, const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "modes")
         return RunLightModes(context, {args.begin() + 1, args.end()});
+    if (!args.empty() && args[0] == "keys") return RunLightKeys(context, args);
+    if (!args.empty() && args[0] == "music") return RunLightMusic(context, args);
+    if (!args.empty() && args[0] == "sync") return RunLightSync(context, args);
     Arguments a;
     std::string error;
     if (args.empty() || args[0] != "set")
         return context.Fail(kExitUsage,
                             "usage: light set [--mode M] [--brightness 0-4] "
                             "[--speed 0-4] [--direction 0|1] [--color RRGGBB] "
-                            "[--multicolor on|off]");
-    if (!ParseArguments({args.begin() + 1, args.end()},
-                        {"mode", "brightness", "speed", "direction", "color", "multicolor"}, {}, a,
-                        error))
+                            "[--multicolor on|off] [--submode N]");
+    if (!ParseArguments(
+            {args.begin() + 1, args.end()},
+            {"mode", "brightness", "speed", "direction", "color", "multicolor", "submode"}, {}, a,
+            error))
         return context.Fail(kExitUsage, error);
     if (!a.words.empty()) return context.Fail(kExitUsage, "light set takes only options");
     if (a.options.empty()) return context.Fail(kExitUsage, "light set needs at least one option");
@@ -328,9 +368,8 @@ int RunLight(Context& context, const std::vector<std::string>& args) {
         return context.Fail(kExitUsage, "--speed is a level from 0 to 4");
     if (a.Has("direction") && !ParseNumber(a.options["direction"], 0, 1, direction))
         return context.Fail(kExitUsage, "--direction is 0 or 1");
-    std::string color = a.Has("color") ? a.options["color"] : "";
-    if (!color.empty() && color[0] == '#') color = color.substr(1);
-    if (a.Has("color") && (color.size() != 6 || !IsHex(color)))
+    LightColor colour{};
+    if (a.Has("color") && !ParseColour(a.options["color"], colour))
         return context.Fail(kExitUsage, "--color is six hex digits, RRGGBB");
     const std::string multi = a.Has("multicolor") ? a.options["multicolor"] : "";
     if (a.Has("multicolor") && multi != "on" && multi != "off")
@@ -340,12 +379,8 @@ int RunLight(Context& context, const std::vector<std::string>& args) {
     int code = kExitOk;
     DeviceModel* device = session.DeviceFor("light", Needs::Settings, code);
     if (!device) return code;
-    const bool connected = device->commandChannel.open.load();
-    if (connected) {
-        if ((code = session.ReadDevice(*device))) return code;
-    } else {
-        device->UseSelectedProfile();
-    }
+    bool connected = false;
+    if ((code = LoadLighting(session, *device, connected))) return code;
 
     LightRecord light = device->GetLightInfo();
     if (a.Has("mode")) {
@@ -367,11 +402,22 @@ int RunLight(Context& context, const std::vector<std::string>& args) {
     if (speed >= 0) light.Speed = uint8_t(speed);
     if (direction >= 0) light.Fx = uint8_t(direction);
     if (a.Has("color")) {
-        const unsigned long rgb = std::stoul(color, nullptr, 16);
-        light.Red = uint8_t(rgb >> 16), light.Green = uint8_t(rgb >> 8), light.Blue = uint8_t(rgb);
+        light.Red = colour.r, light.Green = colour.g, light.Blue = colour.b;
         light.MultiColor = 0;  // a colour of its own replaces the colour wheel
     }
     if (a.Has("multicolor")) light.MultiColor = multi == "on";
+    if (a.Has("submode")) {
+        const size_t zones = device->NameLists().areaLightNames.size();
+        long zone = 0;
+        if (zones == 0)
+            return context.Fail(kExitUsage, "--submode: the " +
+                                                std::string(KindWord(device->GetDeviceKind())) +
+                                                " has no zone choices");
+        if (!ParseNumber(a.options["submode"], 0, long(zones) - 1, zone))
+            return context.Fail(
+                kExitUsage, "--submode is a zone choice from 0 to " + std::to_string(zones - 1));
+        light.ZZCCLedMode = uint8_t(zone);
+    }
 
     // As the lighting editor stores a change: record, profile, the effect, then the device.
     device->Light().LightSynced = 0;
@@ -382,6 +428,148 @@ int RunLight(Context& context, const std::vector<std::string>& args) {
     device->ApplyProfile();
     return ReportSent(context, *device, connected,
                       connected ? device->DownloadCurrentSettings() : 0, "lighting");
+}
+
+int RunLightKeys(Context& context, const std::vector<std::string>& args) {
+    Arguments a;
+    std::string error;
+    if (!ParseArguments({args.begin() + 1, args.end()}, {"group", "color"}, {"off"}, a, error))
+        return context.Fail(kExitUsage, error);
+    if (a.words.empty() || a.Has("color") == a.Has("off"))
+        return context.Fail(kExitUsage,
+                            "usage: light keys [--group G] KEY... --color RRGGBB | --off");
+    LightColor colour{};
+    if (a.Has("color") && !ParseColour(a.options["color"], colour))
+        return context.Fail(kExitUsage, "--color is six hex digits, RRGGBB");
+    long group = -1;
+    if (a.Has("group") && !ParseNumber(a.options["group"], 0, kCustomGroups - 1, group))
+        return context.Fail(
+            kExitUsage, "--group is a custom group from 0 to " + std::to_string(kCustomGroups - 1));
+    std::vector<int> lights;
+    for (const std::string& word : a.words) {
+        int position = 0;
+        if (!ParseKeyPosition(word, position))
+            return context.Fail(kExitUsage, "\"" + word +
+                                                "\" is no key: give a key position (0 to 169) "
+                                                "or the name of a key (A, F1, Esc)");
+        lights.push_back(position);
+    }
+
+    Session session(context);
+    int code = kExitOk;
+    DeviceModel* device = session.DeviceFor("light keys", Needs::Keys, code);
+    if (!device) return code;
+    auto* keys = FindCapability<PerKeyColourCapability>(*device);
+    if (!keys) return context.Fail(kExitUsage, "light keys works on the keyboard only");
+    bool connected = false;
+    if ((code = LoadLighting(session, *device, connected))) return code;
+    if (group < 0) group = device->GetLightInfo().CustomGroup;
+    const int sent = keys->PaintCustomKeys(lights, colour, int(group));
+    return ReportSent(context, *device, connected, sent,
+                      "key colours of group " + std::to_string(group));
+}
+
+int RunLightMusic(Context& context, const std::vector<std::string>& args) {
+    Arguments a;
+    std::string error;
+    if (!ParseArguments({args.begin() + 1, args.end()},
+                        {"style", "background", "foreground", "multicolor"}, {}, a, error))
+        return context.Fail(kExitUsage, error);
+    if (!a.words.empty() || a.options.empty())
+        return context.Fail(kExitUsage, "usage: light music [--style 0-" +
+                                            std::to_string(kMusicPictures - 1) +
+                                            "] [--background RRGGBB] [--foreground RRGGBB] "
+                                            "[--multicolor on|off]");
+    long style = -1;
+    if (a.Has("style") && !ParseNumber(a.options["style"], 0, kMusicPictures - 1, style))
+        return context.Fail(kExitUsage, "--style is a music picture from 0 to " +
+                                            std::to_string(kMusicPictures - 1));
+    LightColor background{}, foreground{};
+    if (a.Has("background") && !ParseColour(a.options["background"], background))
+        return context.Fail(kExitUsage, "--background is six hex digits, RRGGBB");
+    if (a.Has("foreground") && !ParseColour(a.options["foreground"], foreground))
+        return context.Fail(kExitUsage, "--foreground is six hex digits, RRGGBB");
+    const std::string multi = a.Has("multicolor") ? a.options["multicolor"] : "";
+    if (a.Has("multicolor") && multi != "on" && multi != "off")
+        return context.Fail(kExitUsage, "--multicolor is on or off");
+
+    Session session(context);
+    int code = kExitOk;
+    DeviceModel* device = session.DeviceFor("light music", Needs::Keys, code);
+    if (!device) return code;
+    // The music colours are the program's own: the device needs no reading.
+    device->UseSelectedProfile();
+    AudioLightRecord music = device->GetAudioLightInfo();
+    if (style >= 0) music.AudioMode = uint8_t(style);
+    if (a.Has("background"))
+        music.BkColorR = background.r, music.BkColorG = background.g, music.BkColorB = background.b;
+    if (a.Has("foreground")) {
+        music.FgColorR = foreground.r, music.FgColorG = foreground.g, music.FgColorB = foreground.b;
+        music.SevenColorFlags = 0;  // a foreground colour of its own ends its colour cycle
+    }
+    if (a.Has("multicolor")) music.SevenColorFlags = multi == "on";
+    if (device->ChangeAudioLight(music) != 1)
+        return context.Fail(
+            kExitFailed, "the profile \"" + device->GetProfilePath() + "\" could not be written");
+    Json::Value v(Json::objectValue);
+    v["style"] = music.AudioMode;
+    v["background"] = Hex2(music.BkColorR) + Hex2(music.BkColorG) + Hex2(music.BkColorB);
+    v["foreground"] = Hex2(music.FgColorR) + Hex2(music.FgColorG) + Hex2(music.FgColorB);
+    v["multicolor"] = music.SevenColorFlags != 0;
+    Report(context, v,
+           "music colours saved in the profile (the program draws them in the music mode)");
+    return kExitOk;
+}
+
+int RunLightSync(Context& context, const std::vector<std::string>& args) {
+    if (args.size() != 1) return context.Fail(kExitUsage, "light sync takes no arguments");
+    Session session(context);
+    int code = kExitOk;
+    DeviceModel* pressing = session.DeviceFor("light sync", Needs::Settings, code);
+    if (!pressing) return code;
+    if ((code = session.RequireLinked(*pressing))) return code;
+    // Every device that takes part needs its state and profile, as the program has them.
+    for (DeviceModel* d : session.Hub().Devices()) {
+        if (!d->IsOpen()) continue;
+        const int kind = CableKind(uint16_t(d->GetDeviceKind()));
+        if (kind == kKindKeyboard || kind == kKindMouse || kind == kKindMousePad) {
+            if ((code = session.ReadDevice(*d))) return code;
+        } else {
+            d->UseSelectedProfile();
+        }
+    }
+    const std::string kind = KindWord(pressing->GetDeviceKind());
+    const auto targets = session.Hub().Sync().BeginPress(pressing);
+    if (!targets)
+        return context.Fail(kExitFailed, "the " + kind + "'s light mode " +
+                                             std::to_string(pressing->GetLightInfo().SelectItem) +
+                                             " has no counterpart on the other devices");
+    Json::Value list(Json::arrayValue);
+    std::string text;
+    bool allSent = true;
+    for (const SyncTarget& t : *targets) {
+        auto* device = dynamic_cast<DeviceModel*>(t.device);
+        if (!device) continue;
+        const int sent = device->TakeSyncRecord(t.record);
+        allSent = allSent && sent == 1;
+        const std::vector<std::string>& names = device->NameLists().defaultLightNames;
+        const std::string name =
+            t.record.SelectItem < names.size() ? StableModeName(names[t.record.SelectItem]) : "";
+        Json::Value v(Json::objectValue);
+        v["device"] = KindWord(device->GetDeviceKind());
+        v["mode"] = t.record.SelectItem;
+        v["modeName"] = name;
+        v["sent"] = sent == 1;
+        list.append(v);
+        text += std::string(KindWord(device->GetDeviceKind())) + ": mode " +
+                std::to_string(t.record.SelectItem) + (name.empty() ? "" : " (" + name + ")") +
+                (sent == 1 ? " sent" : " not taken") + "\n";
+    }
+    if (context.json)
+        context.PrintJson(list);
+    else
+        context.out << text;
+    return allSent ? kExitOk : kExitFailed;
 }
 
 }  // namespace tavro::commands

@@ -9,21 +9,6 @@
 
 namespace tavro::commands {
 
-const char* KindWord(int kind) {
-    switch (CableKind(uint16_t(kind))) {
-        case kKindKeyboard:
-            return "keyboard";
-        case kKindMouse:
-            return "mouse";
-        case kKindMousePad:
-            return "pad";
-        case kKindHeadset:
-            return "headset";
-        default:
-            return "device";
-    }
-}
-
 bool ParseKindWord(const std::string& word, int& kind) {
     for (int k : {kKindKeyboard, kKindMouse, kKindMousePad, kKindHeadset}) {
         if (EqualsIgnoreCase(word, KindWord(k))) {

@@ -17,8 +17,7 @@
 
 namespace tavro::commands {
 
-// "keyboard", "mouse", "pad", "headset" for a kind code (receiver codes as their cable kind).
-const char* KindWord(int kind);
+// The kind code of a KindWord (Catalogue.h).
 bool ParseKindWord(const std::string& word, int& kind);
 const char* RouteWord(const DeviceModel& device);  // "cable" or "receiver"
 

@@ -111,18 +111,43 @@ class SystemSettingsCapability {
     ~SystemSettingsCapability() = default;
 };
 
-// Colours of single keys in the per-key colour mode (keyboard).
+// Colours of single keys in the per-key colour mode (keyboard). The keyboard keeps one table of
+// per-key colours for each custom group; the profile keeps the groups' colours. On the keyboard
+// a key shows one of the palette's swatch colours, or none: a colour that is no swatch's shows
+// as the first swatch.
 class PerKeyColourCapability {
   public:
-    // Which swatch of the lighting editor's palette a colour is (0-12, 0 also when none).
+    // Which swatch of the lighting editor's palette a colour is (0-12, 0 also when none). It
+    // is called on the command worker. Without one the keyboard's swatches (kSwatchColours).
     using SwatchFinder = std::function<int(uint8_t red, uint8_t green, uint8_t blue)>;
     virtual void SetSwatchFinder(SwatchFinder finder) = 0;
+    // The profile's current custom group (saved).
     virtual void SelectCustomGroup(int group) = 0;
-    virtual void LoadCustomGroupColors() = 0;
+    // The current group's colours become the lights' and, in the per-key colour mode, the
+    // keyboard's table of the group. 1 sent.
+    virtual int LoadCustomGroupColors() = 0;
+    // The custom group chosen in the editor: the profile's and the light record's (saved, the
+    // record sent), and its colours the lights' and the keyboard's. 1 sent.
+    virtual int ChooseCustomGroup(int group) = 0;
+    // Every key light takes the light record's colour (on) or goes dark (off); a selected
+    // group (not -1) keeps the colours (saved), and in the per-key colour mode the keyboard
+    // shows them.
     virtual void FillCustomColors(bool on, int selectedGroup) = 0;
+    // In the per-key colour mode: the lights' colours as the keyboard's table of the record's
+    // group. 1 sent, 0 in another mode or not taken.
     virtual int FillSwatchTable() = 0;
-    virtual int ClickCustomKey(int light, int selectedGroup) = 0;
-    // 1 sent.
+    // Key lights clicked on the picture in the per-key colour mode take the light record's
+    // colour; a selected group (not -1) keeps them (saved) and the keyboard shows them. 1
+    // done, 0 in another mode (nothing changes) or when the keyboard did not take the table.
+    virtual int ClickCustomKeys(const std::vector<int>& lights, int selectedGroup) = 0;
+    int ClickCustomKey(int light, int selectedGroup) {
+        return ClickCustomKeys({light}, selectedGroup);
+    }
+    // In custom group `group` of the profile (saved), in any mode, the lights take `colour`
+    // (black: dark); the keyboard's table of the group is sent, and the lights show them when
+    // the keyboard shows the group. 1 sent, 0 not connected or not taken, -1 bad group.
+    virtual int PaintCustomKeys(const std::vector<int>& lights, LightColor colour, int group) = 0;
+    // The record's group's colours as a colour frame into the keyboard's table. 1 sent.
     virtual int DownloadCustomColors() = 0;
 
   protected:

@@ -44,7 +44,7 @@ struct DeviceModel::EventRoute {
     HidInterface& hid;
     std::mutex lock;  // around opening and closing
     std::atomic<bool> open{false};
-    WorkerThread thread{"device events"};
+    WorkerThread thread{"events"};
 };
 
 DeviceModel::DeviceModel(std::unique_ptr<CBasicProfiledata> profile,
@@ -120,6 +120,7 @@ void DeviceModel::NotifyEvent(uint16_t code) {
 // ---- The command worker -------------------------------------------------------------------
 
 void DeviceModel::UseWorkerThread() {
+    worker_.SetName(std::string(KindWord(GetDeviceKind())) + " worker");
     worker_.SetThreaded(KeepAlive());
 }
 
@@ -288,21 +289,35 @@ std::vector<LightColor> DeviceModel::LightColors() const {
 
 void DeviceModel::ApplySyncRecord(const LightRecord& record) {
     Post(DeviceOp::kSyncRecord, [record](DeviceModel& d) {
-        {
-            auto lock = d.LockState();
-            d.SetLightInfo(record);
-            d.SaveProfile();
-            d.ApplyProfile();
-        }
         OperationDone done;
-        done.result = d.DownloadCurrentSettings();
-        d.NotifyRefresh();
+        done.result = d.TakeSyncRecord(record);
         return done;
     });
 }
 
+int DeviceModel::TakeSyncRecord(const LightRecord& record) {
+    {
+        auto lock = LockState();
+        // Again here: a change of this device's own that ran since the press must not leave
+        // it out of the step it now takes.
+        light_.LightSynced = 1;
+        SetLightInfo(record);
+        SaveProfile();
+        ApplyProfile();
+    }
+    const int sent = IsOpen() ? DownloadCurrentSettings() : 0;
+    NotifyRefresh();
+    return sent;
+}
+
+void DeviceModel::SetLightWatched(bool watched) {
+    light_.watchers += watched ? 1 : -1;
+    light_.demandChanged.Set();
+}
+
 int DeviceModel::SetLightControl(int flag) {
     light_.lightControlEnabled = flag ? 1 : 0;
+    light_.demandChanged.Set();
     if (flag && GetDeviceKind() == kKindKeyboard)
         return CMD_LIGHT_CONTROL(commandChannel) == RESULT_OK ? 1 : 0;
     return 1;
@@ -320,6 +335,14 @@ int DeviceModel::ChangeLight(const LightRecord& record, bool clearSync, bool sav
     const int sent = DownloadCurrentSettings();
     if (sent < 0) DebugLogf("lighting: the %s did not take the settings", productName_.c_str());
     return sent;
+}
+
+int DeviceModel::ChangeAudioLight(const AudioLightRecord& record) {
+    auto lock = LockState();
+    SetAudioLightInfo(record);
+    const int saved = SaveProfile();
+    ApplyProfile();
+    return saved;
 }
 
 int DeviceModel::Connect() {
@@ -504,6 +527,7 @@ int DeviceModel::OpenEventInterface(const std::string& path, int kind) {
         if (route.hid.Open(path, true, true) != 1) return 0;
         route.open = true;
     }
+    route.thread.SetName(std::string(KindWord(GetDeviceKind())) + " events");
     route.thread.Start([this, &route, kind](Event& stop) { EventLoop(route, kind, stop); },
                        KeepAlive());
     return 1;

@@ -168,6 +168,15 @@ class DeviceModel : public SyncDevice,
     // program (CMD_LIGHT_CONTROL). 1 when the command went through or none was needed.
     int SetLightControl(int flag);
     int IsLightControlEnabled() const { return light_.lightControlEnabled.load(); }
+    // A picture of the device appears on or leaves the screen (counted; any thread).
+    void SetLightWatched(bool watched);
+    // The computer streams light frames to the device in its current mode (PaintLights).
+    virtual bool StreamsLights() const { return false; }
+    // The device's lights follow the music (FeedAudioLevels), with light control on.
+    virtual bool PlaysMusic() const { return false; }
+    // Somebody uses the colours the light thread computes: a picture on screen, or the frames
+    // streamed to the device. The light thread runs its effects only then.
+    bool LightWanted() const { return light_.watchers.load() > 0 || StreamsLights(); }
 
     // ---- Names for the editors ----
     // Reads the macro names, the light modes and the custom light names of the device's
@@ -232,14 +241,20 @@ class DeviceModel : public SyncDevice,
     // negative the device did not take it. `clearSync` takes the device out of a same-mode
     // synchronisation first.
     int ChangeLight(const LightRecord& record, bool clearSync, bool save);
+    // A music light record becomes the device's and its profile's (saved) and the effect follows
+    // it; nothing is sent (the music colours are the PC's). 1 saved.
+    int ChangeAudioLight(const AudioLightRecord& record);
 
     // ---- Cross-device light synchronisation (SyncDevice) ----
     int SyncKind() const override { return CableKind(uint16_t(GetDeviceKind())); }
     bool SyncConnected() const override { return commandChannel.open.load(); }
     LightState& SyncLightState() override { return light_; }
-    // A same-mode press reached the device: the record becomes its light settings and its
-    // profile's, is applied and downloaded, and the listeners redraw.
+    // A same-mode press reached the device: TakeSyncRecord on the command worker.
     void ApplySyncRecord(const LightRecord& record) override;
+    // The device is synchronised and the record becomes its light settings and its profile's
+    // (saved), is applied and sent when the device is connected; the listeners redraw. The
+    // download's result (1 sent, 0 not connected).
+    int TakeSyncRecord(const LightRecord& record);
 
     // ---- Music band levels (AudioLevelSink); only the keyboard draws them ----
     void FeedAudioLevels(const int32_t* levels, size_t count) override {

@@ -41,6 +41,8 @@ const char* DeviceOpName(DeviceOp op) {
             return "lighting";
         case DeviceOp::kSyncRecord:
             return "same mode";
+        case DeviceOp::kKeyColours:
+            return "key colours";
         case DeviceOp::kSaveKeys:
             return "save keys";
         case DeviceOp::kSettings:

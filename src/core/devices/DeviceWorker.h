@@ -34,6 +34,8 @@ class DeviceWorker {
     // thread while it runs: the object the jobs work on.
     void SetThreaded(std::shared_ptr<const void> keepAlive);
     bool Threaded() const { return threaded_.load(); }
+    // The name of its thread (set before the first job).
+    void SetName(std::string name) { thread_.SetName(std::move(name)); }
 
     // Queues `job` (threaded) or runs it now (inline). Nothing runs after Stop.
     void Post(DeviceOp op, Job job);

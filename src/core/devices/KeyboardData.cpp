@@ -206,4 +206,11 @@ uint8_t GetSwatchNibble(const SwatchTable& table, int position) {
     return position % 2 == 0 ? byte & 0x0F : byte >> 4;
 }
 
+int FindSwatchOf(std::span<const std::array<uint8_t, 3>> swatches, uint8_t red, uint8_t green,
+                 uint8_t blue) {
+    for (size_t i = 0; i < swatches.size(); ++i)
+        if (swatches[i] == std::array<uint8_t, 3>{red, green, blue}) return int(i);
+    return 0;
+}
+
 }  // namespace tavro

@@ -31,6 +31,7 @@ inline constexpr int kPcDrivenModeScreen = 30;
 inline constexpr uint8_t kPcDrivenModeCode = 0xFE;  // what the keyboard is told for them
 inline constexpr int kPerKeyColourMode = 19;
 inline constexpr int kRainMode = 24;
+inline constexpr int kCustomGroups = 8;  // the keyboard's tables of per-key colours
 
 using KeyTable = std::array<uint8_t, kKeyTableBytes>;
 using KeyboardRecord = std::array<uint8_t, kKeyboardRecordSize>;
@@ -120,5 +121,27 @@ std::vector<CustomColor> ToCustomColors(std::span<const LightColor> colors);
 // p / 2 for even p, the high nibble for odd p. Positions outside the table are ignored.
 void SetSwatchNibble(SwatchTable& table, int position, uint8_t value);
 uint8_t GetSwatchNibble(const SwatchTable& table, int position);
+
+// The keyboard's thirteen swatch colours (red, green, blue), which a swatch number n + 1 of the
+// table shows; the lighting editor offers the same.
+inline constexpr int kSwatchCount = 13;
+inline constexpr std::array<std::array<uint8_t, 3>, kSwatchCount> kSwatchColours = {{
+    {0xFF, 0x3B, 0x3B},
+    {0xFF, 0x7A, 0x1A},
+    {0xFF, 0xC8, 0x1A},
+    {0x9B, 0xEA, 0x2E},
+    {0x2E, 0xE6, 0x6B},
+    {0x22, 0xD3, 0xEE},
+    {0x1E, 0x9B, 0xFF},
+    {0x3D, 0x5B, 0xFF},
+    {0x7C, 0x4D, 0xFF},
+    {0xC0, 0x4D, 0xFF},
+    {0xFF, 0x3D, 0xC8},
+    {0xFF, 0x8F, 0xB1},
+    {0xFF, 0xFF, 0xFF},
+}};
+// The swatch of a colour among `swatches` (0-12), 0 also when none has it.
+int FindSwatchOf(std::span<const std::array<uint8_t, 3>> swatches, uint8_t red, uint8_t green,
+                 uint8_t blue);
 
 }  // namespace tavro

@@ -36,10 +36,19 @@ LightFrame KeyboardModel::CurrentLightFrame() const {
     return BuildLightFrame(LightColors(), Maps());
 }
 
-void KeyboardModel::PaintLights() {
-    if (!light_.lightControlEnabled.load()) return;
+bool KeyboardModel::StreamsLights() const {
+    if (!light_.lightControlEnabled.load()) return false;
     const int mode = light_.GetLightInfo().SelectItem;
-    if (mode != kPcDrivenModeMusic && mode != kPcDrivenModeScreen) return;
+    return mode == kPcDrivenModeMusic || mode == kPcDrivenModeScreen;
+}
+
+bool KeyboardModel::PlaysMusic() const {
+    return light_.lightControlEnabled.load() &&
+           light_.GetLightInfo().SelectItem == kPcDrivenModeMusic;
+}
+
+void KeyboardModel::PaintLights() {
+    if (!StreamsLights()) return;
     // A failed frame is followed by a pause of the stream, not by a pause of the caller.
     const auto now = std::chrono::steady_clock::now();
     if (now < frameBackoffUntil_) return;
@@ -62,8 +71,27 @@ void KeyboardModel::SetSwatchFinder(SwatchFinder finder) {
 }
 
 int KeyboardModel::FindSwatch(const LightColor& c) const {
-    auto state = LockState();
-    return findSwatch_ ? findSwatch_(c.r, c.g, c.b) : 0;
+    SwatchFinder finder;
+    {
+        auto state = LockState();
+        finder = findSwatch_;
+    }
+    return finder ? finder(c.r, c.g, c.b) : FindSwatchOf(kSwatchColours, c.r, c.g, c.b);
+}
+
+int KeyboardModel::SendSwatchTable(std::span<const LightColor> colors, int group) {
+    // Each key light shows its colour's swatch number, 0 when dark.
+    const KeyMaps maps = Maps();
+    SwatchTable table{};
+    for (size_t i = 0; i < colors.size() && i < size_t(kKeyboardKeyCount); ++i) {
+        const uint8_t p = maps.led[i];
+        if (p == kNoSlot) continue;
+        SetSwatchNibble(table, p, IsBlack(colors[i]) ? 0 : uint8_t(FindSwatch(colors[i]) + 1));
+    }
+    return CMD_WRITE_LIGHT_TABLE(commandChannel, table.data(), table.size(), uint32_t(group),
+                                 kLightTableStride) == RESULT_OK
+               ? 1
+               : 0;
 }
 
 void KeyboardModel::SelectCustomGroup(int group) {
@@ -76,13 +104,28 @@ void KeyboardModel::SelectCustomGroup(int group) {
     SaveProfile();
 }
 
-void KeyboardModel::LoadCustomGroupColors() {
+int KeyboardModel::LoadCustomGroupColors() {
     {
         auto state = LockState();
         light_.SetColors(
             ToLightColors(profile_->GetCustomColors(profile_->GetCustomGroup(), GetLightCount())));
     }
-    FillSwatchTable();
+    return FillSwatchTable();
+}
+
+int KeyboardModel::ChooseCustomGroup(int group) {
+    if (group < 0 || group >= kCustomGroups) return 0;
+    {
+        auto state = LockState();
+        SelectCustomGroup(group);
+        LightRecord info = light_.GetLightInfo();
+        info.CustomGroup = uint8_t(group);
+        SetLightInfo(info);
+        SaveProfile();
+    }
+    const int sent = IsOpen() ? DownloadCurrentSettings() : 0;
+    LoadCustomGroupColors();
+    return sent;
 }
 
 void KeyboardModel::FillCustomColors(bool on, int selectedGroup) {
@@ -98,56 +141,61 @@ void KeyboardModel::FillCustomColors(bool on, int selectedGroup) {
         SetLastSwatchNumber(0);
     else if (LastSwatchNumber() == 0)
         SetLastSwatchNumber(FindSwatch({info.Red, info.Green, info.Blue, 0}) + 1);
-    FillSwatchTable();
     if (selectedGroup != -1) {
         auto state = LockState();
         profile_->SetCustomColors(ToCustomColors(colors), selectedGroup);
         SaveProfile();
     }
+    FillSwatchTable();
 }
 
 int KeyboardModel::FillSwatchTable() {
     const LightRecord info = light_.GetLightInfo();
-    if (info.SelectItem != kPerKeyColourMode) return 0;
-    const uint8_t swatch = uint8_t(LastSwatchNumber() & 0x0F);
-    SwatchTable table;
-    table.fill(uint8_t(swatch | swatch << 4));
-    return CMD_WRITE_LIGHT_TABLE(commandChannel, table.data(), table.size(), info.CustomGroup,
-                                 kLightTableStride) == RESULT_OK
-               ? 1
-               : 0;
+    if (info.SelectItem != kPerKeyColourMode || !IsOpen()) return 0;
+    return SendSwatchTable(LightColors(), info.CustomGroup);
 }
 
-int KeyboardModel::ClickCustomKey(int light, int selectedGroup) {
+int KeyboardModel::ClickCustomKeys(const std::vector<int>& lights, int selectedGroup) {
     const LightRecord info = light_.GetLightInfo();
-    if (info.SelectItem != kPerKeyColourMode || light < 0 || light >= GetLightCount()) return 0;
+    if (info.SelectItem != kPerKeyColourMode) return 0;
     std::vector<LightColor> colors = LightColors();
-    LightColor& clicked = colors[size_t(light)];
-    clicked.r = info.Red;
-    clicked.g = info.Green;
-    clicked.b = info.Blue;
+    const LightColor colour{info.Red, info.Green, info.Blue, 0};
+    bool painted = false;
+    for (int light : lights) {
+        if (light < 0 || size_t(light) >= colors.size()) continue;
+        LightColor& c = colors[size_t(light)];
+        c = {colour.r, colour.g, colour.b, c.a};  // its brightness stays
+        painted = true;
+    }
+    if (!painted) return 0;
     light_.SetColors(colors);
-    SetLastSwatchNumber(FindSwatch(clicked) + 1);
+    SetLastSwatchNumber(FindSwatch(colour) + 1);
     if (selectedGroup == -1) return 1;
     {
         auto state = LockState();
         profile_->SetCustomColors(ToCustomColors(colors), selectedGroup);
         SaveProfile();
     }
+    return IsOpen() ? SendSwatchTable(colors, info.CustomGroup) : 1;
+}
 
-    const KeyMaps maps = Maps();
-    SwatchTable table{};
-    for (size_t i = 0; i < colors.size() && i < size_t(kKeyboardKeyCount); ++i) {
-        const uint8_t p = maps.led[i];
-        if (p == kNoSlot) continue;
-        uint8_t nibble = IsBlack(colors[i]) ? 0 : uint8_t(FindSwatch(colors[i]) + 1);
-        if (int(i) == light) nibble |= uint8_t(LastSwatchNumber());
-        SetSwatchNibble(table, p, nibble);
+int KeyboardModel::PaintCustomKeys(const std::vector<int>& lights, LightColor colour, int group) {
+    if (group < 0 || group >= kCustomGroups) return -1;
+    std::vector<LightColor> colors;
+    {
+        auto state = LockState();
+        colors = ToLightColors(profile_->GetCustomColors(group, GetLightCount()));
+        for (int light : lights) {
+            if (light < 0 || size_t(light) >= colors.size()) continue;
+            // A key given a colour is shown at full strength, whatever its group held.
+            colors[size_t(light)] = {colour.r, colour.g, colour.b, 255};
+        }
+        profile_->SetCustomColors(ToCustomColors(colors), group);
+        SaveProfile();
     }
-    return CMD_WRITE_LIGHT_TABLE(commandChannel, table.data(), table.size(), info.CustomGroup,
-                                 kLightTableStride) == RESULT_OK
-               ? 1
-               : 0;
+    const LightRecord info = light_.GetLightInfo();
+    if (info.SelectItem == kPerKeyColourMode && info.CustomGroup == group) light_.SetColors(colors);
+    return IsOpen() ? SendSwatchTable(colors, group) : 0;
 }
 
 int KeyboardModel::DownloadCustomColors() {

@@ -125,20 +125,22 @@ class KeyboardModel : public DeviceModel,
     void FeedAudioLevels(const int32_t* levels, size_t count) override;
     // Streams the live colours in the PC-driven modes 29 and 30 (called every 50 ms).
     void PaintLights() override;
+    bool StreamsLights() const override;
+    bool PlaysMusic() const override;
     LightFrame CurrentLightFrame() const;
 
-    // Per-key colours (mode 19). The lighting editor tells the model which swatch of its
-    // palette a colour is (0-12, 0 also when none matches) and which custom group it has
-    // selected (-1 none).
+    // Per-key colours (mode 19, PerKeyColourCapability).
     void SetSwatchFinder(SwatchFinder finder) override;
     // The swatch number (index + 1) last taken or matched, one for the whole program.
     static int LastSwatchNumber();
     static void SetLastSwatchNumber(int number);
     void SelectCustomGroup(int group) override;
-    void LoadCustomGroupColors() override;
+    int LoadCustomGroupColors() override;
+    int ChooseCustomGroup(int group) override;
     void FillCustomColors(bool on, int selectedGroup) override;
     int FillSwatchTable() override;
-    int ClickCustomKey(int light, int selectedGroup) override;
+    int ClickCustomKeys(const std::vector<int>& lights, int selectedGroup) override;
+    int PaintCustomKeys(const std::vector<int>& lights, LightColor colour, int group) override;
     int DownloadCustomColors() override;
 
   protected:
@@ -146,6 +148,8 @@ class KeyboardModel : public DeviceModel,
 
   private:
     int FindSwatch(const LightColor& c) const;
+    // The colours as the keyboard's swatch table of custom group `group`. 1 sent.
+    int SendSwatchTable(std::span<const LightColor> colors, int group);
     void EnsureNameLists();
     void RestartEffectIfNeeded(int previousMode, int mode);
 

@@ -24,7 +24,8 @@ enum class DeviceOp {
     kResetProfile,     // the profile back to its defaults, downloaded
     kRestoreDefaults,  // the device's factory settings into its profile, downloaded
     kChangeLight,      // a light record stored and sent
-    kSyncRecord,       // a same-mode press reached the device
+    kSyncRecord,       // a same-mode press reached the device, or was made on it
+    kKeyColours,       // per-key colours stored and sent
     kSaveKeys,         // key assignments and macros sent
     kSettings,         // a settings record change sent
     kFireKeys,         // the fire-key block sent

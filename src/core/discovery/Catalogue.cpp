@@ -122,6 +122,21 @@ const char* KindCodeName(uint16_t kindCode) {
     }
 }
 
+const char* KindWord(int kindCode) {
+    switch (CableKind(uint16_t(kindCode))) {
+        case kKindKeyboard:
+            return "keyboard";
+        case kKindMouse:
+            return "mouse";
+        case kKindMousePad:
+            return "pad";
+        case kKindHeadset:
+            return "headset";
+        default:
+            return "device";
+    }
+}
+
 std::vector<InterfaceSlot> MakeSlotList() {
     return InterfaceTable();
 }

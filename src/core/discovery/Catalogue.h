@@ -34,6 +34,9 @@ constexpr bool IsReceiverKind(uint16_t kindCode) {
 }
 // "keyboard", "keyboard receiver", "mouse", ... for messages and listings.
 const char* KindCodeName(uint16_t kindCode);
+// "keyboard", "mouse", "pad", "headset" (receiver codes as their cable kind), "device" else:
+// the word the command line and the thread names use.
+const char* KindWord(int kindCode);
 
 // One row of the interface table: an interface of a supported device as the program knows it.
 struct InterfaceRow {

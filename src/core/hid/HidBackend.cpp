@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "core/hid/HidBackend.h"
 
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <mutex>
 
 #include "core/hid/HidPath.h"
@@ -89,14 +93,81 @@ bool CompositeHidBackend::Owns(std::string_view path) const {
     return false;
 }
 
+namespace {
+
+// The watches of several backends as one: an epoll descriptor over theirs.
+class CompositeWatch : public HidChangeWatch {
+  public:
+    explicit CompositeWatch(std::vector<std::unique_ptr<HidChangeWatch>> parts)
+        : parts_(std::move(parts)), fd_(::epoll_create1(EPOLL_CLOEXEC)) {}
+    ~CompositeWatch() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool Valid() {
+        if (fd_ < 0) return false;
+        for (const auto& part : parts_) {
+            epoll_event e{};
+            e.events = EPOLLIN;
+            if (::epoll_ctl(fd_, EPOLL_CTL_ADD, part->Fd(), &e) != 0) return false;
+        }
+        return true;
+    }
+    int Fd() const override { return fd_; }
+    bool TakeChanges() override {
+        bool changed = false;
+        for (const auto& part : parts_)
+            changed = part->TakeChanges() || changed;
+        return changed;
+    }
+
+  private:
+    std::vector<std::unique_ptr<HidChangeWatch>> parts_;
+    int fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<HidChangeWatch> CompositeHidBackend::Watch() {
+    std::vector<std::unique_ptr<HidChangeWatch>> parts;
+    for (const auto& backend : backends_) {
+        std::unique_ptr<HidChangeWatch> part = backend->Watch();
+        if (!part) return nullptr;
+        parts.push_back(std::move(part));
+    }
+    auto watch = std::make_unique<CompositeWatch>(std::move(parts));
+    if (!watch->Valid()) return nullptr;
+    return watch;
+}
+
+std::vector<HidInterfaceInfo> NodeHidBackend::Split(const HidNode& node) {
+    std::lock_guard lock(splitMutex_);
+    for (const SplitNodeEntry& e : split_) {
+        if (e.node.name == node.name && e.node.vendorId == node.vendorId &&
+            e.node.productId == node.productId && e.node.version == node.version &&
+            e.node.interfaceNumber == node.interfaceNumber && e.node.descriptor == node.descriptor)
+            return e.interfaces;
+    }
+    SplitNodeEntry entry{node, SplitNode(node)};
+    // A node name is reused after an unplug: the entry of the old node goes.
+    std::erase_if(split_, [&](const SplitNodeEntry& e) { return e.node.name == node.name; });
+    split_.push_back(entry);
+    return entry.interfaces;
+}
+
 bool NodeHidBackend::Enumerate(std::vector<std::string>& paths) {
     paths.clear();
     std::vector<HidNode> nodes;
     if (!ListNodes(nodes)) return false;
     for (const HidNode& node : nodes) {
-        for (HidInterfaceInfo& info : SplitNode(node))
+        for (HidInterfaceInfo& info : Split(node))
             paths.push_back(std::move(info.path));
     }
+    // Nodes that went are forgotten.
+    std::lock_guard lock(splitMutex_);
+    std::erase_if(split_, [&](const SplitNodeEntry& e) {
+        return std::none_of(nodes.begin(), nodes.end(),
+                            [&](const HidNode& n) { return n.name == e.node.name; });
+    });
     return true;
 }
 
@@ -118,7 +189,7 @@ std::unique_ptr<HidHandle> NodeHidBackend::Open(const std::string& path, bool wa
     HidNode node;
     if (!FindNode(PathNode(path), node)) return nullptr;
     // The path must still describe this node: node names are reused after an unplug.
-    for (HidInterfaceInfo& info : SplitNode(node)) {
+    for (HidInterfaceInfo& info : Split(node)) {
         if (!EqualsIgnoreCase(info.path, path)) continue;
         int fd = -1;
         if (wantRead || wantWrite) {

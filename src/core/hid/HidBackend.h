@@ -59,6 +59,16 @@ class HidHandle {
     virtual void Abort() = 0;
 };
 
+// Tells that interfaces of a backend came or went, so that a scan need not poll.
+class HidChangeWatch {
+  public:
+    virtual ~HidChangeWatch() = default;
+    // A descriptor that is readable while changes are pending (for poll).
+    virtual int Fd() const = 0;
+    // Takes the pending changes: true when an interface was added or removed.
+    virtual bool TakeChanges() = 0;
+};
+
 // Where HID interfaces come from: the system's hidraw nodes, virtual devices, or both.
 class HidBackend {
   public:
@@ -71,6 +81,9 @@ class HidBackend {
                                             bool wantWrite) = 0;
     // True when paths of this form belong to this backend.
     virtual bool Owns(std::string_view path) const = 0;
+    // A new watch of arrivals and removals, or null when this backend cannot tell them (its
+    // user then has to look again from time to time).
+    virtual std::unique_ptr<HidChangeWatch> Watch() { return nullptr; }
 };
 
 // The process-wide backend used by every HidInterface not given one of its own. Until one is
@@ -87,6 +100,8 @@ class CompositeHidBackend : public HidBackend {
     std::unique_ptr<HidHandle> Open(const std::string& path, bool wantRead,
                                     bool wantWrite) override;
     bool Owns(std::string_view path) const override;
+    // Null unless every backend can be watched.
+    std::unique_ptr<HidChangeWatch> Watch() override;
 
   private:
     std::vector<std::shared_ptr<HidBackend>> backends_;
@@ -101,11 +116,23 @@ class NodeHidBackend : public HidBackend {
                                     bool wantWrite) override;
 
   protected:
+    // The interfaces of a node, from a cache of the nodes split before: a node keeps its
+    // name, ids and descriptor while it is present, so its descriptor is parsed once.
+    std::vector<HidInterfaceInfo> Split(const HidNode& node);
+
     virtual bool ListNodes(std::vector<HidNode>& nodes) = 0;
     virtual bool FindNode(const std::string& name, HidNode& node);  // default: through ListNodes
     // A new file descriptor on the node, non-blocking and close-on-exec; -1 on failure. Every
     // open of a node gets its own descriptor, which sees every input report of the node.
     virtual int OpenNode(const HidNode& node, bool wantRead, bool wantWrite) = 0;
+
+  private:
+    struct SplitNodeEntry {
+        HidNode node;
+        std::vector<HidInterfaceInfo> interfaces;
+    };
+    std::mutex splitMutex_;
+    std::vector<SplitNodeEntry> split_;  // the nodes of the latest enumeration
 };
 
 // The file-descriptor handle both node backends hand out: poll() with the time-out and an

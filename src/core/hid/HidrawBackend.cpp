@@ -7,7 +7,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include "core/platform/Diagnostics.h"
 
@@ -89,6 +91,70 @@ bool ParseHidId(std::string_view hidId, uint16_t& vendorId, uint16_t& productId)
     return true;
 }
 
+namespace {
+
+// A node's ids, interface number, version and descriptor, read through udev and sysfs. False
+// when it is not a HID node with a readable descriptor.
+bool ReadNode(udev_device* raw, HidNode& node) {
+    const char* devnode = udev_device_get_devnode(raw);
+    // Parents belong to `raw` and are freed with it.
+    udev_device* hid = udev_device_get_parent_with_subsystem_devtype(raw, "hid", nullptr);
+    const char* hidId = hid ? udev_device_get_property_value(hid, "HID_ID") : nullptr;
+    if (!devnode || !hidId || !ParseHidId(hidId, node.vendorId, node.productId)) return false;
+    node.name = devnode;
+    udev_device* intf = udev_device_get_parent_with_subsystem_devtype(raw, "usb", "usb_interface");
+    uint32_t value = 0;
+    const char* number = intf ? udev_device_get_sysattr_value(intf, "bInterfaceNumber") : nullptr;
+    if (number && ParseHex(number, value) && value <= 0xFF)
+        node.interfaceNumber = static_cast<int>(value);
+    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(raw, "usb", "usb_device");
+    const char* bcd = usb ? udev_device_get_sysattr_value(usb, "bcdDevice") : nullptr;
+    if (bcd && ParseHex(bcd, value) && value <= 0xFFFF) node.version = static_cast<uint16_t>(value);
+    const std::string sysfs = std::string(udev_device_get_syspath(hid)) + "/report_descriptor";
+    if (ReadDescriptorFile(sysfs, node.descriptor) ||
+        ReadDescriptorIoctl(node.name, node.descriptor))
+        return true;
+    DebugLogf("hidraw %s: report descriptor not readable", devnode);
+    return false;
+}
+
+class UdevWatch : public HidChangeWatch {
+  public:
+    UdevWatch() : context_(udev_new()) {
+        monitor_ = context_ ? udev_monitor_new_from_netlink(context_, "udev") : nullptr;
+        if (monitor_ &&
+            (udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
+             udev_monitor_enable_receiving(monitor_) < 0)) {
+            udev_monitor_unref(monitor_);
+            monitor_ = nullptr;
+        }
+    }
+    ~UdevWatch() override {
+        if (monitor_) udev_monitor_unref(monitor_);
+        if (context_) udev_unref(context_);
+    }
+    bool Valid() const { return monitor_ != nullptr; }
+    int Fd() const override { return udev_monitor_get_fd(monitor_); }
+    bool TakeChanges() override {
+        bool changed = false;
+        // The monitor's socket does not block: this ends when nothing is pending.
+        while (udev_device* device = udev_monitor_receive_device(monitor_)) {
+            const char* action = udev_device_get_action(device);
+            if (action &&
+                (std::string_view(action) == "add" || std::string_view(action) == "remove"))
+                changed = true;
+            udev_device_unref(device);
+        }
+        return changed;
+    }
+
+  private:
+    udev* context_;
+    udev_monitor* monitor_ = nullptr;
+};
+
+}  // namespace
+
 bool UdevHidrawEnumerator::List(std::vector<HidNode>& nodes) {
     nodes.clear();
     udev* context = udev_new();
@@ -101,42 +167,34 @@ bool UdevHidrawEnumerator::List(std::vector<HidNode>& nodes) {
     udev_enumerate_add_match_subsystem(enumerate, "hidraw");
     const bool scanned = udev_enumerate_scan_devices(enumerate) >= 0;
     udev_list_entry* entry = scanned ? udev_enumerate_get_list_entry(enumerate) : nullptr;
+    std::lock_guard lock(mutex_);
+    std::vector<Known> listed;
     for (; entry; entry = udev_list_entry_get_next(entry)) {
-        udev_device* raw = udev_device_new_from_syspath(context, udev_list_entry_get_name(entry));
-        if (!raw) continue;
-        const char* devnode = udev_device_get_devnode(raw);
-        // Parents belong to `raw` and are freed with it.
-        udev_device* hid = udev_device_get_parent_with_subsystem_devtype(raw, "hid", nullptr);
-        const char* hidId = hid ? udev_device_get_property_value(hid, "HID_ID") : nullptr;
-        HidNode node;
-        if (devnode && hidId && ParseHidId(hidId, node.vendorId, node.productId)) {
-            node.name = devnode;
-            udev_device* intf =
-                udev_device_get_parent_with_subsystem_devtype(raw, "usb", "usb_interface");
-            uint32_t value = 0;
-            const char* number =
-                intf ? udev_device_get_sysattr_value(intf, "bInterfaceNumber") : nullptr;
-            if (number && ParseHex(number, value) && value <= 0xFF)
-                node.interfaceNumber = static_cast<int>(value);
-            udev_device* usb =
-                udev_device_get_parent_with_subsystem_devtype(raw, "usb", "usb_device");
-            const char* bcd = usb ? udev_device_get_sysattr_value(usb, "bcdDevice") : nullptr;
-            if (bcd && ParseHex(bcd, value) && value <= 0xFFFF)
-                node.version = static_cast<uint16_t>(value);
-            const std::string sysfs =
-                std::string(udev_device_get_syspath(hid)) + "/report_descriptor";
-            if (ReadDescriptorFile(sysfs, node.descriptor) ||
-                ReadDescriptorIoctl(node.name, node.descriptor)) {
-                nodes.push_back(std::move(node));
-            } else {
-                DebugLogf("hidraw %s: report descriptor not readable", devnode);
-            }
+        const std::string syspath = udev_list_entry_get_name(entry);
+        const auto known = std::find_if(known_.begin(), known_.end(),
+                                        [&](const Known& k) { return k.syspath == syspath; });
+        if (known != known_.end()) {
+            listed.push_back(*known);
+            continue;
         }
+        udev_device* raw = udev_device_new_from_syspath(context, syspath.c_str());
+        if (!raw) continue;
+        HidNode node;
+        if (ReadNode(raw, node)) listed.push_back({syspath, std::move(node)});
         udev_device_unref(raw);
     }
     udev_enumerate_unref(enumerate);
     udev_unref(context);
+    if (scanned) known_ = listed;
+    for (Known& k : listed)
+        nodes.push_back(std::move(k.node));
     return scanned;
+}
+
+std::unique_ptr<HidChangeWatch> UdevHidrawEnumerator::Watch() {
+    auto watch = std::make_unique<UdevWatch>();
+    if (!watch->Valid()) return nullptr;
+    return watch;
 }
 
 int DevNodeOpener::Open(const HidNode& node, bool wantRead, bool wantWrite) {
@@ -153,6 +211,10 @@ HidrawBackend::HidrawBackend(std::unique_ptr<HidNodeEnumerator> enumerator,
 
 bool HidrawBackend::Owns(std::string_view path) const {
     return !path.empty() && path[0] == '/';
+}
+
+std::unique_ptr<HidChangeWatch> HidrawBackend::Watch() {
+    return enumerator_->Watch();
 }
 
 bool HidrawBackend::ListNodes(std::vector<HidNode>& nodes) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,8 @@ class HidNodeEnumerator {
   public:
     virtual ~HidNodeEnumerator() = default;
     virtual bool List(std::vector<HidNode>& nodes) = 0;
+    // A watch of nodes coming and going, or null (see HidBackend::Watch).
+    virtual std::unique_ptr<HidChangeWatch> Watch() { return nullptr; }
 };
 
 // Opens a node for I/O: a non-blocking, close-on-exec descriptor, or -1.
@@ -27,9 +30,21 @@ class HidNodeOpener {
 // libudev: the "hidraw" subsystem; vendor and product from the HID parent's HID_ID, the
 // interface number from the parent USB interface, the version from the USB device, the
 // descriptor from sysfs "report_descriptor" (or HIDIOCGRDESC on the node when unreadable).
+// What was read of a node is kept while the node stays under the same device node and sysfs
+// path; a node plugged in again gets a new sysfs path. The watch is a udev monitor of hidraw
+// devices added and removed.
 class UdevHidrawEnumerator : public HidNodeEnumerator {
   public:
     bool List(std::vector<HidNode>& nodes) override;
+    std::unique_ptr<HidChangeWatch> Watch() override;
+
+  private:
+    struct Known {
+        std::string syspath;
+        HidNode node;
+    };
+    std::mutex mutex_;
+    std::vector<Known> known_;  // the nodes of the latest listing
 };
 
 // open(2) on the device node.
@@ -45,6 +60,7 @@ class HidrawBackend : public NodeHidBackend {
     HidrawBackend(std::unique_ptr<HidNodeEnumerator> enumerator,
                   std::unique_ptr<HidNodeOpener> opener);
     bool Owns(std::string_view path) const override;
+    std::unique_ptr<HidChangeWatch> Watch() override;
 
   protected:
     bool ListNodes(std::vector<HidNode>& nodes) override;

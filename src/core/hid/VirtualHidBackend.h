@@ -32,6 +32,8 @@ class VirtualHidBackend : public NodeHidBackend {
     void AddNode(std::shared_ptr<VirtualHidNode> node);
     void RemoveNode(const VirtualHidNode* node);
     bool Owns(std::string_view path) const override;
+    // Readable after every AddNode and RemoveNode.
+    std::unique_ptr<HidChangeWatch> Watch() override;
 
     // A node name not used before in this process: "vhid/<n>".
     static std::string MakeNodeName();
@@ -44,8 +46,16 @@ class VirtualHidBackend : public NodeHidBackend {
   private:
     std::shared_ptr<VirtualHidNode> Lookup(const std::string& name);
 
+    void Changed();
+
     std::mutex mutex_;
     std::vector<std::shared_ptr<VirtualHidNode>> nodes_;
+    // The eventfds of the watches; a watch may outlive the backend.
+    struct Watchers {
+        std::mutex mutex;
+        std::vector<int> fds;
+    };
+    std::shared_ptr<Watchers> watchers_ = std::make_shared<Watchers>();
 };
 
 }  // namespace tavro

@@ -59,6 +59,8 @@ DeviceHub::~DeviceHub() {
 void DeviceHub::Shutdown() {
     alive_->store(false);
     Stop();
+    // The synchronisation (whose thread may outlive the hub) lets go of the devices first.
+    sync_->SetDevices({});
     std::vector<std::shared_ptr<DeviceModel>> devices;
     {
         std::lock_guard lock(devicesMutex_);
@@ -204,6 +206,7 @@ DeviceModel* DeviceHub::CreateDevice(int identitySlot) {
         std::lock_guard lock(devicesMutex_);
         devices_.push_back(std::move(made));
     }
+    sync_->AddDevice(device, CableKind(uint16_t(device->GetDeviceKind())));
     listener_->OnDeviceCreated(*device);
     return device;
 }
@@ -350,13 +353,30 @@ void DeviceHub::ReportFirstPass() {
         RunOnOwner([this] { listener_->OnFirstScanDone(); });
 }
 
+void DeviceHub::ScanLoop(Event& stop) {
+    const std::shared_ptr<HidBackend> backend = backend_ ? backend_ : GetHidBackend();
+    // Made before the first pass, so that nothing that comes during it is missed.
+    const std::unique_ptr<HidChangeWatch> watch = backend->Watch();
+    if (!watch) DebugLog("device scan: arrivals cannot be watched; looking every 100 ms");
+    for (;;) {
+        // An enumeration that failed is tried again after a pause.
+        const int pause = ScanPass() && watch ? -1 : kScanPeriodMs;
+        for (;;) {
+            const int woken = watch ? Event::WaitAnyOrFile({&stop, &stop_}, watch->Fd(), pause)
+                                    : Event::WaitAny({&stop, &stop_}, pause);
+            if (woken == 0 || woken == 1) return;
+            if (woken < 0 || watch->TakeChanges()) break;
+            // Other news of the nodes (a change of attributes) needs no pass; a descriptor that
+            // keeps reporting nothing (an error state) is not polled in a tight loop.
+            if (Event::WaitAny({&stop, &stop_}, kScanPeriodMs) >= 0) return;
+        }
+    }
+}
+
 void DeviceHub::RunScan(Event& stop, ScanReports& reports) {
     reports_ = &reports;
     stop_.Reset();
-    while (!stop.IsSet()) {
-        ScanPass();
-        if (Event::WaitAny({&stop, &stop_}, kScanPeriodMs) >= 0) break;
-    }
+    ScanLoop(stop);
     reports_ = nullptr;
     DebugLog("抓取设备线程设定退出");
 }
@@ -366,11 +386,8 @@ bool DeviceHub::Start() {
     thread_.SetStopHook([this] { stop_.Set(); });
     // The thread holds the hub while it runs, when an owner shares the hub.
     return thread_.Start(
-        [this](Event&) {
-            while (!stop_.IsSet()) {
-                ScanPass();
-                if (stop_.Wait(kScanPeriodMs)) break;
-            }
+        [this](Event& stop) {
+            ScanLoop(stop);
             DebugLog("抓取设备线程设定退出");
         },
         weak_from_this().lock());

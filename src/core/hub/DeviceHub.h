@@ -11,6 +11,7 @@
 #include "core/devices/DeviceModel.h"
 #include "core/discovery/Catalogue.h"
 #include "core/hid/HidInterface.h"
+#include "core/lighting/SyncEngine.h"
 #include "core/platform/Event.h"
 #include "core/platform/WorkerThread.h"
 
@@ -120,7 +121,9 @@ class DeviceHub : private DeviceListener, public std::enable_shared_from_this<De
     // check every present slot and release those that went away. Each arrival and removal is
     // handled (dispatched) before the next. False when the enumeration failed.
     bool ScanPass();
-    // The scan thread: a pass every 100 ms. An enumeration that fails is tried again.
+    // The scan thread: a pass at the start and whenever the backend tells of an interface
+    // added or removed (a udev monitor, the virtual devices' plugs); a backend that cannot tell
+    // is looked at every kScanPeriodMs. An enumeration that fails is tried again after that.
     bool Start();
     void Stop();
     bool Running() const { return thread_.Running(); }
@@ -145,6 +148,10 @@ class DeviceHub : private DeviceListener, public std::enable_shared_from_this<De
     DeviceModel* FindDevice(int kindCode) const;
     // Whether the other route of slot s is connected as well.
     bool PartnerConnected(int slot) const;
+    // The light synchronisation of the hub's devices: every device joins its kind's list when
+    // it is created. An owner runs its thread (SyncThread) on the shared engine.
+    SyncEngine& Sync() { return *sync_; }
+    std::shared_ptr<SyncEngine> SharedSync() const { return sync_; }
 
     // Owner's thread: status polling of every keyboard and mouse paused (window hidden) or
     // not; software light control of every keyboard, mouse and mouse pad.
@@ -162,6 +169,8 @@ class DeviceHub : private DeviceListener, public std::enable_shared_from_this<De
     // Runs `task` on the owner's thread: at once without threaded workers (the worker is the
     // caller), through the dispatch otherwise.
     void ToOwner(std::function<void()> task);
+    // Passes until `stop` or stop_ is set (the scan thread's body).
+    void ScanLoop(Event& stop);
     void ReportArrival(int slot);
     void ReportRemoval(int slot);
     void ReportFirstPass();
@@ -193,12 +202,13 @@ class DeviceHub : private DeviceListener, public std::enable_shared_from_this<De
 
     mutable std::mutex devicesMutex_;
     std::vector<std::shared_ptr<DeviceModel>> devices_;
+    const std::shared_ptr<SyncEngine> sync_ = std::make_shared<SyncEngine>(SystemTicks());
 
     Event stop_{true, false};
     ScanReports* reports_ = nullptr;  // set while RunScan runs
     // Cleared when the hub goes away: a dispatched task that runs later does nothing then.
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
-    WorkerThread thread_{"device scan"};
+    WorkerThread thread_{"scan"};
 };
 
 }  // namespace tavro

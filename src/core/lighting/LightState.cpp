@@ -21,8 +21,11 @@ void LightState::SetLightCount(int count) {
 }
 
 void LightState::SetLightInfo(const LightRecord& record) {
-    std::lock_guard lock(lightLock);
-    lightInfo = record;
+    {
+        std::lock_guard lock(lightLock);
+        lightInfo = record;
+    }
+    demandChanged.Set();
 }
 
 LightRecord LightState::GetLightInfo() const {
@@ -41,8 +44,11 @@ AudioLightRecord LightState::GetAudioLightInfo() const {
 }
 
 void LightState::SetDeviceLight(const DeviceLight& light) {
-    std::lock_guard lock(lightLock);
-    deviceLight = light;
+    {
+        std::lock_guard lock(lightLock);
+        deviceLight = light;
+    }
+    demandChanged.Set();
 }
 
 DeviceLight LightState::GetDeviceLight() const {

@@ -10,6 +10,7 @@
 
 #include "core/lighting/LightRecord.h"
 #include "core/lighting/LightTables.h"
+#include "core/platform/Event.h"
 
 namespace tavro {
 
@@ -127,6 +128,11 @@ class LightState {
     std::atomic<int> LightSynced{0};
     // Software light control is on (the device models paint and stream only then).
     std::atomic<int> lightControlEnabled{1};
+    // Pictures of the device on screen (the device models count them).
+    std::atomic<int> watchers{0};
+    // Set when what decides whether anybody uses the colours may have changed (the settings,
+    // light control, the pictures): a light thread that sleeps for want of a user looks again.
+    Event demandChanged{false, false};
 
     mutable std::recursive_mutex lightLock;
     mutable std::recursive_mutex effectLock;

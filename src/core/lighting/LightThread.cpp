@@ -7,10 +7,12 @@
 namespace tavro {
 
 LightThread::LightThread(std::string name, LightState& state, LightStepper& stepper,
-                         std::function<bool()> reachable, std::string exitText)
+                         std::function<bool()> reachable, std::string exitText,
+                         std::function<bool()> wanted)
     : state_(state),
       stepper_(stepper),
       reachable_(std::move(reachable)),
+      wanted_(std::move(wanted)),
       exitText_(std::move(exitText)),
       worker_(std::move(name)) {}
 
@@ -34,7 +36,13 @@ bool LightThread::Stop(int timeoutMs) {
 }
 
 void LightThread::Run(Event& stop) {
-    while (!WaitForNextTick(stop)) {
+    for (;;) {
+        if (wanted_ && !wanted_()) {
+            // Nobody looks at the colours: no wake-up until that may have changed.
+            if (Event::WaitAny({&stop, &state_.demandChanged}) == 0) break;
+            continue;
+        }
+        if (WaitForNextTick(stop)) break;
         if (reachable_ && !reachable_()) {
             if (stop.Wait(100)) break;
             continue;

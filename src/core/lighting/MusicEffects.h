@@ -12,6 +12,8 @@ namespace tavro {
 
 // Number of band levels a keyboard keeps.
 inline constexpr int kAudioLevels = 25;
+// The music pictures a music light record can choose (AudioMode 0-6).
+inline constexpr int kMusicPictures = 7;
 
 // Bar height of a band level: 600 - v x 600 / 2000, or 500 when v x 600 / 2000 is above 600.
 int BarHeight(int32_t level);

@@ -75,32 +75,57 @@ void SyncEngine::SetDevices(SyncDeviceLists lists) {
     lists_ = std::move(lists);
 }
 
-int SyncEngine::PressSameMode(SyncDevice* pressing) {
-    if (!pressing) return 0;
-    const LightRecord record = pressing->SyncLightState().GetLightInfo();
-    SyncDeviceLists lists;
-    uint8_t syncClass;
-    {
-        std::lock_guard lock(mutex_);
-        const int translated = SyncClassOfMode(pressing->SyncKind(), record.SelectItem);
-        if (translated == -1) return 0;
-        syncClass = translated >= 0 ? static_cast<uint8_t>(translated) : settings_.syncClass;
-        settings_ = {syncClass,         record.Light, record.Speed, record.Fx,
-                     record.MultiColor, record.Red,   record.Green, record.Blue};
-        lists = lists_;
+void SyncEngine::AddDevice(SyncDevice* device, int kind) {
+    std::lock_guard lock(mutex_);
+    switch (kind) {
+        case 1:
+            lists_.keyboards.push_back(device);
+            break;
+        case 2:
+            lists_.mice.push_back(device);
+            break;
+        case 3:
+            lists_.pads.push_back(device);
+            break;
+        case 7:
+            lists_.headsets.push_back(device);
+            break;
+        default:
+            break;
     }
-    // The devices are updated outside the lock: applying downloads to the device.
+}
+
+int SyncEngine::PressSameMode(SyncDevice* pressing) {
+    const std::optional<std::vector<SyncTarget>> targets = BeginPress(pressing);
+    if (!targets) return 0;
+    // Applying downloads to the device: outside the lock.
+    for (const SyncTarget& t : *targets)
+        t.device->ApplySyncRecord(t.record);
+    return 1;
+}
+
+std::optional<std::vector<SyncTarget>> SyncEngine::BeginPress(SyncDevice* pressing) {
+    if (!pressing) return std::nullopt;
+    const LightRecord record = pressing->SyncLightState().GetLightInfo();
+    std::lock_guard lock(mutex_);
+    const int translated = SyncClassOfMode(pressing->SyncKind(), record.SelectItem);
+    if (translated == -1) return std::nullopt;
+    const uint8_t syncClass =
+        translated >= 0 ? static_cast<uint8_t>(translated) : settings_.syncClass;
+    settings_ = {syncClass,         record.Light, record.Speed, record.Fx,
+                 record.MultiColor, record.Red,   record.Green, record.Blue};
+    std::vector<SyncTarget> targets;
     for (SyncList which :
          {SyncList::Keyboards, SyncList::Mice, SyncList::Pads, SyncList::Headsets}) {
         LightRecord own = record;
         own.SelectItem = SyncModeOfClass(which, syncClass);
-        for (SyncDevice* device : ListOf(lists, which)) {
+        for (SyncDevice* device : ListOf(lists_, which)) {
             if (!device || !device->SyncConnected()) continue;
             device->SyncLightState().LightSynced = 1;
-            device->ApplySyncRecord(own);
+            targets.push_back({device, own});
         }
     }
-    return 1;
+    return targets;
 }
 
 bool SyncEngine::AnySynced() const {
@@ -208,7 +233,7 @@ SyncAnimation SyncEngine::Animation() const {
 
 // ---- Thread ----
 
-SyncThread::SyncThread(SyncEngine& engine) : engine_(engine), worker_("light sync") {}
+SyncThread::SyncThread(SyncEngine& engine) : engine_(engine), worker_("sync") {}
 
 SyncThread::~SyncThread() {
     Stop();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/lighting/LightRecord.h"
@@ -32,8 +33,8 @@ class SyncDevice {
     // machinery paints and sends it.
     virtual void SendSyncColour(uint32_t packed) { SyncLightState().FillColor(packed); }
     // A same-mode press reached this device: take `record` (its mode already translated) into
-    // the lighting editor, the light settings and the profile, apply it and download it.
-    // Called on the UI thread.
+    // the lighting editor, the light settings and the profile, apply it and download it. Any
+    // thread; a device that talks to hardware hands the work to its own worker.
     virtual void ApplySyncRecord(const LightRecord& record) = 0;
 };
 
@@ -84,15 +85,31 @@ struct SyncAnimation {
     bool operator==(const SyncAnimation&) const = default;
 };
 
+// What one device takes from a same-mode press: the pressing device's record with the mode of
+// the device's list.
+struct SyncTarget {
+    SyncDevice* device = nullptr;
+    LightRecord record;
+};
+
 class SyncEngine {
   public:
     explicit SyncEngine(const TickSource& ticks);
 
-    // Replaces the device lists (UI thread). Devices must stay alive while they are listed.
+    // Replaces the device lists. Devices must stay alive while they are listed.
     void SetDevices(SyncDeviceLists lists);
-    // The same-mode press on `pressing` (UI thread): 1 done, 0 when there is no device or its
-    // mode has no class (nothing changes then).
+    // Adds a device to the list of its cable kind (1 keyboard, 2 mouse, 3 mouse pad, 7
+    // headset); other kinds take no part.
+    void AddDevice(SyncDevice* device, int kind);
+    // The same-mode press on `pressing`: BeginPress, then every target applies its record
+    // (ApplySyncRecord). 1 done, 0 when there is no device or its mode has no class (nothing
+    // changes then). Any thread; the pressing device's record is read as it is now.
     int PressSameMode(SyncDevice* pressing);
+    // The decision of a press: the class and the settings are taken from the pressing device's
+    // record and every connected device is marked synchronised; the result says what each of
+    // them is to take, in the order keyboards, mice, mouse pads, headsets. Nothing when there
+    // is no device or its mode has no class (nothing changes then).
+    std::optional<std::vector<SyncTarget>> BeginPress(SyncDevice* pressing);
 
     // One pass of the sync thread: false while no connected device is synchronised (the thread
     // then idles); otherwise counts the tick and runs a step when the speed's threshold is met.

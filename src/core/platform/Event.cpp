@@ -1,22 +1,24 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "core/platform/Event.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 namespace tavro {
 
-namespace {
-// Events are set and waited on rarely (stop requests, hand-offs), so one lock for all of them
-// keeps waiting on several events simple and free of lock-order problems.
-std::mutex& EventMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-}  // namespace
-
+// One waiting thread. It is registered with every event it waits on; a Set wakes it, and it
+// then looks at its events again. Lock order: an event's lock, then a waiter's; a waiter never
+// takes an event's lock while it holds its own.
 struct Event::Waiter {
+    std::mutex mutex;
     std::condition_variable cv;
+    bool woken = false;
+    int fd = -1;  // an eventfd a Set writes to, when the wait polls a file as well
 };
 
 Event::Event(bool manualReset, bool initiallySet)
@@ -25,25 +27,44 @@ Event::Event(bool manualReset, bool initiallySet)
 Event::~Event() = default;
 
 void Event::Set() {
-    std::lock_guard lock(EventMutex());
+    std::lock_guard lock(mutex_);
     signalled_ = true;
-    for (Waiter* w : waiters_) w->cv.notify_all();
+    for (Waiter* w : waiters_) {
+        std::lock_guard waiterLock(w->mutex);
+        w->woken = true;
+        w->cv.notify_one();
+        if (w->fd >= 0) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(w->fd, &one, sizeof one);
+        }
+    }
 }
 
 void Event::Reset() {
-    std::lock_guard lock(EventMutex());
+    std::lock_guard lock(mutex_);
     signalled_ = false;
 }
 
 bool Event::IsSet() const {
-    std::lock_guard lock(EventMutex());
+    std::lock_guard lock(mutex_);
     return signalled_;
 }
 
-bool Event::TryConsumeLocked() {
+bool Event::TryConsume() {
+    std::lock_guard lock(mutex_);
     if (!signalled_) return false;
     if (!manualReset_) signalled_ = false;
     return true;
+}
+
+void Event::AddWaiter(Waiter* waiter) {
+    std::lock_guard lock(mutex_);
+    waiters_.push_back(waiter);
+}
+
+void Event::RemoveWaiter(Waiter* waiter) {
+    std::lock_guard lock(mutex_);
+    waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), waiter), waiters_.end());
 }
 
 bool Event::Wait(int timeoutMs) {
@@ -59,16 +80,15 @@ int Event::WaitAny(const std::vector<Event*>& events, int timeoutMs) {
     return WaitAny(events.data(), events.size(), timeoutMs);
 }
 
-// Waits do not allocate once each event's waiter list has grown to its usual size, so the
-// light threads can wait every tick without touching the heap.
+// Waits do not allocate once each event's waiter list has grown to its usual size, so a thread
+// can wait every tick without touching the heap.
 int Event::WaitAny(Event* const* events, size_t count, int timeoutMs) {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-
-    std::unique_lock lock(EventMutex());
+    // The lowest index wins when several are set; only the one returned is consumed.
     auto consumeFirst = [&]() -> int {
         for (size_t i = 0; i < count; ++i) {
-            if (events[i]->TryConsumeLocked()) return static_cast<int>(i);
+            if (events[i]->TryConsume()) return static_cast<int>(i);
         }
         return -1;
     };
@@ -76,20 +96,70 @@ int Event::WaitAny(Event* const* events, size_t count, int timeoutMs) {
     int index = consumeFirst();
     if (index >= 0 || timeoutMs == 0) return index;
 
+    // Registered before looking again, so that a Set in between wakes this wait.
     Waiter waiter;
-    for (size_t i = 0; i < count; ++i) events[i]->waiters_.push_back(&waiter);
+    for (size_t i = 0; i < count; ++i)
+        events[i]->AddWaiter(&waiter);
     while ((index = consumeFirst()) < 0) {
+        std::unique_lock lock(waiter.mutex);
+        const auto woken = [&] { return waiter.woken; };
         if (timeoutMs < 0) {
-            waiter.cv.wait(lock);
-        } else if (waiter.cv.wait_until(lock, deadline) == std::cv_status::timeout) {
+            waiter.cv.wait(lock, woken);
+        } else if (!waiter.cv.wait_until(lock, deadline, woken)) {
+            lock.unlock();
             index = consumeFirst();
             break;
         }
+        waiter.woken = false;
     }
-    for (size_t i = 0; i < count; ++i) {
-        auto& w = events[i]->waiters_;
-        w.erase(std::remove(w.begin(), w.end(), &waiter), w.end());
+    for (size_t i = 0; i < count; ++i)
+        events[i]->RemoveWaiter(&waiter);
+    return index;
+}
+
+int Event::WaitAnyOrFile(std::initializer_list<Event*> events, int fd, int timeoutMs) {
+    const size_t count = events.size();
+    Event* const* list = events.begin();
+    auto consumeFirst = [&]() -> int {
+        for (size_t i = 0; i < count; ++i) {
+            if (list[i]->TryConsume()) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    int index = consumeFirst();
+    if (index >= 0) return index;
+
+    Waiter waiter;
+    waiter.fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (waiter.fd < 0) return WaitAny(events, timeoutMs);  // no file then: the events alone
+    for (Event* e : events)
+        e->AddWaiter(&waiter);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    while ((index = consumeFirst()) < 0) {
+        int wait = -1;
+        if (timeoutMs >= 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+        pollfd files[2] = {{fd, POLLIN, 0}, {waiter.fd, POLLIN, 0}};
+        const int ready = ::poll(files, 2, wait);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {  // time-out, or a poll that cannot work: give the events a last look
+            index = consumeFirst();
+            break;
+        }
+        if (files[0].revents != 0) {
+            index = consumeFirst();
+            if (index < 0) index = static_cast<int>(count);
+            break;
+        }
+        uint64_t sets;
+        [[maybe_unused]] const ssize_t n = ::read(waiter.fd, &sets, sizeof sets);
     }
+    for (Event* e : events)
+        e->RemoveWaiter(&waiter);
+    ::close(waiter.fd);
     return index;
 }
 

@@ -10,9 +10,10 @@ namespace tavro {
 
 // A waitable event with manual or automatic reset, the primitive every worker thread of the
 // program waits on. A thread can wait on one event or on the first of several; waits take a
-// time-out in milliseconds, -1 meaning infinite.
+// time-out in milliseconds, -1 meaning infinite. Each event has a lock of its own, so threads
+// waiting on different events never contend.
 class Event {
-public:
+  public:
     explicit Event(bool manualReset = true, bool initiallySet = false);
     ~Event();
     Event(const Event&) = delete;
@@ -31,12 +32,18 @@ public:
     static int WaitAny(std::initializer_list<Event*> events, int timeoutMs = -1);
     static int WaitAny(const std::vector<Event*>& events, int timeoutMs = -1);
     static int WaitAny(Event* const* events, size_t count, int timeoutMs);
+    // The same, and ends as well when the file descriptor `fd` becomes readable: then it
+    // returns events.size() (an event set at the same time wins). The file is not read.
+    static int WaitAnyOrFile(std::initializer_list<Event*> events, int fd, int timeoutMs = -1);
 
-private:
+  private:
     struct Waiter;
-    bool TryConsumeLocked();
+    bool TryConsume();
+    void AddWaiter(Waiter* waiter);
+    void RemoveWaiter(Waiter* waiter);
 
     const bool manualReset_;
+    mutable std::mutex mutex_;  // signalled_, waiters_
     bool signalled_;
     std::vector<Waiter*> waiters_;
 };

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "core/platform/WorkerThread.h"
 
+#include <pthread.h>
+
 #include "core/platform/Diagnostics.h"
 
 namespace tavro {
@@ -23,8 +25,9 @@ bool WorkerThread::Start(Body body, std::shared_ptr<const void> keepAlive) {
     if (thread_.joinable()) return false;
     state_ = std::make_shared<State>();
     std::shared_ptr<State> state = state_;
-    thread_ =
-        std::thread([state, body = std::move(body), keepAlive = std::move(keepAlive)]() mutable {
+    thread_ = std::thread(
+        [state, name = name_, body = std::move(body), keepAlive = std::move(keepAlive)]() mutable {
+            SetThreadName(name);
             body(state->stop);
             state->done.Set();
             // What the body used may go now; its destructor may run on this very thread.
@@ -77,6 +80,15 @@ bool WorkerThread::Running() const {
 
 void WorkerThread::SetStopHook(std::function<void()> hook) {
     stopHook_ = std::move(hook);
+}
+
+void WorkerThread::SetName(std::string name) {
+    std::lock_guard lock(mutex_);
+    name_ = std::move(name);
+}
+
+void SetThreadName(const std::string& name) {
+    pthread_setname_np(pthread_self(), name.substr(0, 15).c_str());
 }
 
 Event& WorkerThread::StopEvent() {

@@ -22,6 +22,7 @@ class WorkerThread {
   public:
     using Body = std::function<void(Event& stop)>;
 
+    // The thread is given `name` (its first 15 bytes) so that tools tell the threads apart.
     explicit WorkerThread(std::string name = "worker");
     ~WorkerThread();  // Stop() with the default bound
     WorkerThread(const WorkerThread&) = delete;
@@ -42,6 +43,8 @@ class WorkerThread {
     // The running body's stop event; valid until the next Start.
     Event& StopEvent();
     const std::string& Name() const { return name_; }
+    // The name of the threads started from now on.
+    void SetName(std::string name);
 
   private:
     struct State;
@@ -51,5 +54,8 @@ class WorkerThread {
     std::thread thread_;
     std::function<void()> stopHook_;
 };
+
+// Names the calling thread (the first 15 bytes of `name`, the system's limit).
+void SetThreadName(const std::string& name);
 
 }  // namespace tavro

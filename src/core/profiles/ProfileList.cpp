@@ -25,8 +25,8 @@ FunctionTabVisibility FunctionTabsForKind(int kind) {
             return {{"cursor_Op_tab", "macro_Op_tab", "system_Op_tab", "key_Op_tab"}, {}};
         case 4:
             return {{"cursor_Op_tab", "macro_Op_tab", "key_Op_tab"}, {}};
-        case 7:
-            return {{"cursor_Op_tab", "macro_Op_tab", "system_Op_tab", "key_Op_tab"},
+        case 7:  // no lights either: its page offers no lighting to change
+            return {{"deng_Op_tab", "cursor_Op_tab", "macro_Op_tab", "system_Op_tab", "key_Op_tab"},
                     {"6533_voice_Op_tab", "magic_Op_tab", "Virtual7.1_Op_tab"}};
         default:  // 2 and 6 show every tab the skin shows
             return {};

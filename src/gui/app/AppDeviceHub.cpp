@@ -11,6 +11,7 @@
 #include "gui/devices/DeviceOption.h"
 #include "gui/devices/DevicePage.h"
 #include "gui/devices/DevicePower.h"
+#include "gui/lighting/LightControl.h"
 #include "gui/ui/DialogBuilder.h"
 
 namespace tavro {
@@ -32,8 +33,7 @@ std::vector<SupportedDevice> CatalogueDevices() {
 }
 
 AppDeviceHub::AppDeviceHub(std::shared_ptr<HidBackend> backend)
-    : sync_(std::make_shared<SyncEngine>(SystemTicks())),
-      core_(std::make_shared<DeviceHub>(std::move(backend))) {
+    : core_(std::make_shared<DeviceHub>(std::move(backend))) {
     core_->SetListener(this);
     core_->UseWorkerThreads();
     // What the devices' workers finished reaches the hub's listener (this) on the UI thread.
@@ -42,12 +42,19 @@ AppDeviceHub::AppDeviceHub(std::shared_ptr<HidBackend> backend)
     });
     for (const InterfaceSlot& slot : InterfaceTable())
         slotKinds_.push_back(slot.kindCode);
+    // The spectrum blocks stop coming when the helper cannot hear anything (no sound server,
+    // no helper): the music modes say so rather than staying dark without a word.
+    soundWatch_.setInterval(1000);
+    connect(&soundWatch_, &QTimer::timeout, this, [this] {
+        if (soundSource_ && TickCount() - lastSpectrum_ > uint32_t(kSoundSourceQuietMs))
+            ShowSoundSource(false);
+    });
+    soundWatch_.start();
 }
 
 AppDeviceHub::~AppDeviceHub() {
-    // The synchronisation lets go of the models first; then they stop, forget this listener
-    // and go (a model whose worker is stuck in a command stays until the command ends).
-    sync_->SetDevices({});
+    // The models stop, forget this listener and go (a model whose worker is stuck in a command
+    // stays until the command ends).
     core_->Shutdown();
     core_.reset();
 }
@@ -62,7 +69,7 @@ WorkerThread::Body AppDeviceHub::ScanBody(std::shared_ptr<Listener> listener) {
 }
 
 WorkerThread::Body AppDeviceHub::LightSyncBody() {
-    return [sync = sync_](Event& stop) {
+    return [sync = core_->SharedSync()](Event& stop) {
         // Idles in one-second waits while no device is synchronised, steps once per tick else.
         for (;;) {
             const bool active = sync->Pass();
@@ -104,6 +111,8 @@ void AppDeviceHub::FeedAudio(uint64_t dwData, const std::string& data) {
     const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(data.data()),
                                          data.size());
     if (dwData == 1) {
+        lastSpectrum_ = TickCount();
+        if (!soundSource_) ShowSoundSource(true);
         // The hub has one keyboard and one mouse model; they are fed whichever device page is
         // shown, so that the music lighting goes on while the user looks at another device.
         // Feeding only copies the levels under the light lock: no device I/O on this thread.
@@ -190,30 +199,31 @@ void AppDeviceHub::ShowEntry(const Binding& binding, bool visible) {
     if (list) window_->SetEntryVisible(list->GetItemIndex(binding.entry), visible);
 }
 
-void AppDeviceHub::UpdateSyncLists() {
-    // The models that take part in the light synchronisation say so by being SyncDevices.
-    SyncDeviceLists lists;
+void AppDeviceHub::OnDeviceListChanged(int shown) {
+    sameModeOffered_ = shown > 1;
     for (const Binding& b : bindings_) {
-        auto* sync = dynamic_cast<SyncDevice*>(b.model);
-        if (!sync) continue;
-        switch (CableKind(uint16_t(b.model->GetDeviceKind()))) {
-            case kKindKeyboard:
-                lists.keyboards.push_back(sync);
-                break;
-            case kKindMouse:
-                lists.mice.push_back(sync);
-                break;
-            case kKindMousePad:
-                lists.pads.push_back(sync);
-                break;
-            case kKindHeadset:
-                lists.headsets.push_back(sync);
-                break;
-            default:
-                break;
-        }
+        if (!sameModeOffered_ && b.model) b.model->Light().LightSynced = 0;
+        if (CLightControlUI* editor = b.page ? b.page->LightItem() : nullptr)
+            editor->SetSameModeAvailable(sameModeOffered_);
     }
-    sync_->SetDevices(std::move(lists));
+    ShowSyncMarks();
+}
+
+void AppDeviceHub::ShowSoundSource(bool live) {
+    soundSource_ = live;
+    for (const Binding& b : bindings_)
+        if (CLightControlUI* editor = b.page ? b.page->LightItem() : nullptr)
+            editor->SetSoundSource(live);
+}
+
+void AppDeviceHub::ShowSyncMarks() {
+    for (const Binding& b : bindings_) {
+        if (!b.entry || !b.model) continue;
+        const bool synced = b.model->Light().LightSynced.load() != 0;
+        if (b.entry->IsSynchronised() == synced) continue;
+        b.entry->MarkSynchronised(synced);
+        b.entry->ShowSynchroOption(synced);
+    }
 }
 
 // --- The hub's reports -------------------------------------------------------------------
@@ -253,7 +263,8 @@ bool AppDeviceHub::BuildPieces(DeviceModel& device, Binding& binding) {
     powerItem->SetKind(int(kind.kindCode), int(kind.variant));
     pageItem->SetPowerItem(powerItem);
     pages->Add(page.release());
-    pageItem->Bind(device, *window_);
+    pageItem->Bind(device, *window_, core_->SharedSync());
+    if (CLightControlUI* editor = pageItem->LightItem()) editor->SetSoundSource(soundSource_);
 
     entryItem->SetVisible(false);  // until the device connects
     list->Add(entry.release());
@@ -279,7 +290,6 @@ void AppDeviceHub::OnDeviceCreated(DeviceModel& device) {
     BuildPieces(device, binding);
     bindings_.push_back(binding);
     device.AddListener(this);
-    UpdateSyncLists();
 }
 
 void AppDeviceHub::OnDeviceConnected(DeviceModel& device, bool showEntry) {
@@ -319,8 +329,9 @@ void AppDeviceHub::OnRouteSwitched(DeviceModel& device) {
 // --- The models' reports (any thread) ------------------------------------------------------
 
 void AppDeviceHub::OnRefreshNeeded(DeviceModel& device) {
-    OnUiThread(device, [](Binding& b) {
+    OnUiThread(device, [this](Binding& b) {
         if (b.page) b.page->Refresh();
+        ShowSyncMarks();
     });
 }
 
@@ -346,9 +357,13 @@ void AppDeviceHub::OnActiveProfileChanged(DeviceModel& device, int profile) {
 }
 
 void AppDeviceHub::OnOperationDone(DeviceModel& device, const OperationDone& done) {
-    OnUiThread(device, [done](Binding& b) {
+    OnUiThread(device, [this, done](Binding& b) {
         if (b.entry) b.entry->OnOperationDone(done);
         if (b.page) b.page->OnOperationDone(done);
+        // A same-mode press, a change of the device's own lighting or a read-back may have
+        // changed which devices light in step.
+        ShowSyncMarks();
+        if (window_ && done.op != DeviceOp::kPaintLights) window_->UpdateAudioCapture();
     });
 }
 

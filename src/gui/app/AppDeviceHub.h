@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <array>
 #include <functional>
 #include <memory>
@@ -12,7 +13,6 @@
 #include "core/devices/DeviceListener.h"
 #include "core/hub/DeviceHub.h"
 #include "core/lighting/BandLevels.h"
-#include "core/lighting/SyncEngine.h"
 #include "gui/app/DeviceHub.h"
 
 namespace tavro {
@@ -48,6 +48,9 @@ class AppDeviceHub : public QObject,
     void FeedAudio(uint64_t dwData, const std::string& data) override;
     void HandleHookMessage(const std::string& name, int64_t wParam, int64_t lParam) override;
     std::vector<SupportedDevice> SupportedDevices() const override;
+    // Lighting in step is offered while two devices or more are listed; with fewer no device
+    // stays synchronised.
+    void OnDeviceListChanged(int shown) override;
     std::vector<std::string> DeniedDevices() const override;
 
     DeviceHub& Core() { return *core_; }
@@ -59,6 +62,10 @@ class AppDeviceHub : public QObject,
     const BandLevels& Bands() const { return bands_; }
     // The audio helper's last parameter block; the devices have no use for it.
     const std::array<int32_t, 6>& AudioParams() const { return audioParams_; }
+    // Spectrum blocks came lately: the music lighting hears something. The music modes' editors
+    // say so when it does not.
+    bool SoundSourceLive() const { return soundSource_; }
+    static constexpr int kSoundSourceQuietMs = 3000;  // no block for this long: none
 
   private:
     struct Binding {
@@ -88,16 +95,22 @@ class AppDeviceHub : public QObject,
     const Binding* Find(const DeviceModel& device) const;
     bool BuildPieces(DeviceModel& device, Binding& binding);
     void ShowEntry(const Binding& binding, bool visible);
-    void UpdateSyncLists();
+    // The entries' marks show which devices light in step.
+    void ShowSyncMarks();
+    // Whether spectrum blocks come, told to the lighting editors when it changes.
+    void ShowSoundSource(bool live);
 
     CMainWnd* window_ = nullptr;
-    std::vector<Binding> bindings_;     // UI thread
-    std::shared_ptr<SyncEngine> sync_;  // shared with the light synchronisation's thread
+    std::vector<Binding> bindings_;  // UI thread
+    bool sameModeOffered_ = false;   // two devices or more are listed
     // The music lighting, on the UI thread: the kind code of every slot in slot-list order,
     // the band levels and the parameter buffer.
     std::vector<uint16_t> slotKinds_;
     BandLevels bands_;
     std::array<int32_t, 6> audioParams_{};
+    uint32_t lastSpectrum_ = 0;  // tick of the last spectrum block
+    bool soundSource_ = false;
+    QTimer soundWatch_;
     int screenWidth_ = 0, screenHeight_ = 0;
     std::vector<std::string> reportedDenied_;  // said on stderr already
     // Last, so that it goes first: the models and their threads end before anything above.

@@ -55,6 +55,8 @@ class IDeviceHub {
     virtual void HandleHookMessage(const std::string& name, int64_t wParam, int64_t lParam) = 0;
     // The kinds of device the program supports, for the device report.
     virtual std::vector<SupportedDevice> SupportedDevices() const = 0;
+    // The device list shows `shown` entries now (UI thread): lighting in step takes two.
+    virtual void OnDeviceListChanged(int shown) { (void)shown; }
     // Supported interfaces found but not opened for want of permission ("keyboard: PATH").
     virtual std::vector<std::string> DeniedDevices() const = 0;
 };

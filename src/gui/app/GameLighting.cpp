@@ -32,7 +32,7 @@ void GameLighting::OnGameEvent(CTalvenUSBDevice* page, int64_t action, int64_t m
     };
     LightRecord shown = device.GetLightInfo();
     edit(shown);
-    if (CLightControlUI* editor = page->LightItem()) editor->ShowRecord(shown);
+    if (CLightControlUI* editor = page->LightItem()) editor->ApplyLightRecord(shown);
     PostLightEdit(device, edit, true, false);
 }
 
@@ -44,7 +44,7 @@ void GameLighting::End(CTalvenUSBDevice* pageOfDevice) {
     PostLightEdit(
         device, [before](LightRecord& r) { r = before; }, true, true);
     if (pageOfDevice && pageOfDevice->Model() == &device)
-        if (CLightControlUI* editor = pageOfDevice->LightItem()) editor->ShowRecord(before);
+        if (CLightControlUI* editor = pageOfDevice->LightItem()) editor->ApplyLightRecord(before);
 }
 
 }  // namespace tavro

@@ -9,9 +9,11 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QScreen>
 #include <QThread>
+#include <QWindow>
 
 #include "core/devices/DeviceModel.h"
 #include "core/ipc/DeviceReport.h"
@@ -205,7 +207,11 @@ void CMainWnd::OnWindowInit() {
     LayoutScale();
     hide();  // until the scan's first pass
     for (int i = 0; i < kWorkerSlots; ++i)
-        workers_[i] = std::make_unique<WorkerThread>("slot " + std::to_string(i));
+        workers_[i] =
+            std::make_unique<WorkerThread>(i == kScanSlot         ? "scan"
+                                           : i == kAudioGuardSlot ? "audio guard"
+                                           : i == kLightSyncSlot  ? "sync"
+                                                                  : "slot " + std::to_string(i));
     // Each body owns what it touches: a thread that misses its bounded stop never reaches
     // into the window after it is gone.
     scanBridge_ = std::make_shared<ScanBridge>(this);
@@ -330,12 +336,28 @@ void CMainWnd::OnRegisteredMessage(const PortMessage& message) {
 }
 
 void CMainWnd::OnClientRegistered(const std::string& title) {
-    // The audio helper, newly started or started anew: it gets its start requests, then the
-    // music colour and the tuning values (it knows nothing of what an earlier one was told).
+    // The audio helper, newly started or started anew: it learns who we are, the music colour
+    // and the tuning values (it knows nothing of what an earlier one was told), and captures
+    // only while a device's lights follow the music.
     if (title != kAudioHelperTitle || !audioGuard_) return;
-    audioGuard_->Send({{0, ::getpid()}, {3, 0}, {1, 0}});
+    audioGuard_->Send({{0, ::getpid()}});
     SendMusicColour(music_.Get());
     audioGuard_->Send({{6, tuning_[0]}, {7, tuning_[1]}, {8, tuning_[2]}});
+    capturing_ = false;
+    UpdateAudioCapture();
+}
+
+void CMainWnd::UpdateAudioCapture() {
+    bool music = false;
+    for (CDeviceOptionUI* entry : DeviceEntries())
+        if (DeviceModel* model = entry->GetModel()) music = music || model->PlaysMusic();
+    if (!audioGuard_ || music == capturing_) return;
+    capturing_ = music;
+    // Without music the helper closes its sound source: it holds no stream at the server.
+    if (music)
+        audioGuard_->Send({{3, 0}, {1, 0}});
+    else
+        audioGuard_->Send({{2, 0}, {4, 0}});
 }
 
 void CMainWnd::OnGameEvent(int64_t action, int64_t mode) {
@@ -567,19 +589,14 @@ void CMainWnd::SetEntryVisible(int index, bool visible) {
         }
     }
     // With no entry left the pages go back to the first and the no-device page covers them.
-    int shown = 0, synchronised = 0;
-    for (CDeviceOptionUI* e : entries) {
+    int shown = 0;
+    for (CDeviceOptionUI* e : entries)
         shown += e->IsShown() ? 1 : 0;
-        synchronised += e->IsShown() && e->IsSynchronised() ? 1 : 0;
-    }
     if (shown == 0) {
         for (const char* tabs : {"device_switch", "device_power_switch"})
             if (auto* tab = FindControl<CTabLayoutUI>(QLatin1String(tabs))) tab->SelectItem(0);
     }
-    // Synchronising takes two devices at least.
-    if (synchronised < 2)
-        for (CDeviceOptionUI* e : entries)
-            if (e->IsSynchronised()) e->MarkSynchronised(false);
+    hub_.OnDeviceListChanged(shown);
     UpdateNoDeviceLink();
     DebugLogf("device list: entry %d %s, %d shown", index, visible ? "shown" : "hidden", shown);
 }
@@ -682,18 +699,46 @@ void CMainWnd::changeEvent(QEvent* event) {
         windowActive_ = mouseInside_ = isActiveWindow();
     }
     WindowImplBase::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange || event->type() == QEvent::WindowStateChange)
+        UpdateEntriesActivity();
+}
+
+void CMainWnd::UpdateEntriesActivity() {
+    for (CDeviceOptionUI* entry : DeviceEntries())
+        entry->UpdateActivity();
+}
+
+bool CMainWnd::IsWindowExposed() const {
+    const QWindow* window = windowHandle();
+    return isVisible() && !isMinimized() && window && window->isExposed();
+}
+
+bool CMainWnd::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Expose && watched == windowHandle()) {
+        // Handled once the window has taken the new state in.
+        QPointer<CMainWnd> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self) self->UpdateEntriesActivity();
+            },
+            Qt::QueuedConnection);
+    }
+    return WindowImplBase::eventFilter(watched, event);
 }
 
 void CMainWnd::enterEvent(QEnterEvent* event) {
     DebugLog("鼠标移入");
     mouseInside_ = true;
     WindowImplBase::enterEvent(event);
+    UpdateEntriesActivity();
 }
 
 void CMainWnd::leaveEvent(QEvent* event) {
     DebugLog("鼠标移出");
     mouseInside_ = false;
     WindowImplBase::leaveEvent(event);
+    UpdateEntriesActivity();
 }
 
 void CMainWnd::keyPressEvent(QKeyEvent* event) {
@@ -738,6 +783,10 @@ void CMainWnd::Shutdown() {
 }
 
 void CMainWnd::showEvent(QShowEvent* event) {
+    if (QWindow* window = windowHandle(); window && window != exposureWatched_) {
+        exposureWatched_ = window;
+        window->installEventFilter(this);
+    }
     // The caption's close button says what it does: without a tray it ends the program.
     if (CControlUI* close = FindControl(QStringLiteral("closebtn")))
         close->SetToolTip(trayAvailable_() ? QStringLiteral("close_tip")

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QSystemTrayIcon>
+#include <QWindow>
 #include <array>
 #include <functional>
 #include <memory>
@@ -83,6 +84,10 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     // entry shown the "No_device_Link" page covers the device pages.
     void SetEntryVisible(int index, bool visible) override;
     bool IsWindowActive() const override { return windowActive_ || mouseInside_; }
+    bool IsWindowExposed() const override;
+    // The audio helper captures while some device plays music, and is told to stop otherwise.
+    // Called when a device operation ended (its mode or light control may have changed).
+    void UpdateAudioCapture();
     QList<CDeviceOptionUI*> DeviceEntries() const;
     // The first shown entry whose option is selected, and its page; null when none.
     CDeviceOptionUI* SelectedEntry() const;
@@ -170,11 +175,15 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The window's native window: its exposure starts and stops the entries' light work.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     class ScanBridge;
 
     void OnWindowInit();
+    // The window's exposure, activation or pointer changed: each entry's light work follows.
+    void UpdateEntriesActivity();
     void OnPrivateMessage(int msg, qint64 wParam, qint64 lParam);
     // The routing of the pages' notifications (CommandRouting.cpp).
     void RouteCommand(TNotifyUI& msg);
@@ -227,7 +236,9 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     int lightControl_ = 1;
     bool windowActive_ = false;
     bool mouseInside_ = false;
+    QPointer<QWindow> exposureWatched_;  // the native window whose exposure is followed
     bool awake_ = true;
+    bool capturing_ = false;  // the audio helper was asked to capture
     bool shutDown_ = false;
     GameLighting gameLighting_;
     QStringList toldFiles_;

@@ -50,6 +50,7 @@ void CDeviceOptionUI::DoInit() {
     if (COptionUI* select = SelectOption())
         QObject::connect(select, &QAbstractButton::toggled, this, [this](bool on) {
             if (on) ShowBoundPages();
+            UpdateActivity();
         });
     ApplyImages();
 }
@@ -200,6 +201,29 @@ void CDeviceOptionUI::StartSyncRequestTimer() {
 
 void CDeviceOptionUI::StopTimers() {
     if (GetManager()) GetManager()->KillTimer(this);
+    SetWatching(false);
+}
+
+bool CDeviceOptionUI::PictureSeen() const {
+    const DeviceModel* model = GetModel();
+    return model && model->IsOpen() && selectPanel_ && device_ && IsSelected() && host_ &&
+           host_->IsWindowExposed() && host_->IsWindowActive();
+}
+
+void CDeviceOptionUI::SetWatching(bool watching) {
+    DeviceModel* model = GetModel();
+    if (!model || watching == watching_) return;
+    watching_ = watching;
+    model->SetLightWatched(watching);
+}
+
+void CDeviceOptionUI::UpdateActivity() {
+    DeviceModel* model = GetModel();
+    if (!model) return;
+    const bool seen = PictureSeen();
+    SetWatching(seen);
+    if (model->IsOpen() && (seen || model->StreamsLights()) && !IsTimerRunning(kTimerPaint))
+        Arm(kTimerPaint, kFirstPaintMs);
 }
 
 void CDeviceOptionUI::RequestVisible(bool visible) {
@@ -209,7 +233,8 @@ void CDeviceOptionUI::RequestVisible(bool visible) {
 }
 
 void CDeviceOptionUI::OnTimer(int id) {
-    if (GetManager()) GetManager()->KillTimer(this, id);
+    // The paint repeats; it stops itself when nothing needs it.
+    if (GetManager() && id != kTimerPaint) GetManager()->KillTimer(this, id);
     DeviceModel* model = GetModel();
     if (!model) return;
     switch (id) {
@@ -241,17 +266,23 @@ void CDeviceOptionUI::OnTimer(int id) {
 
 void CDeviceOptionUI::OnPaintTimer() {
     DeviceModel& model = *GetModel();
+    const bool seen = PictureSeen();
+    SetWatching(seen);
+    const bool streams = model.StreamsLights();
+    if (!model.IsOpen() || (!streams && !seen)) {
+        if (GetManager()) GetManager()->KillTimer(this, kTimerPaint);
+        return;
+    }
     // A frame still on its way is not joined by another: a device that answers slowly gets
     // fewer frames instead of a growing queue.
-    if (model.PendingOperations(DeviceOp::kPaintLights) == 0)
+    if (streams && model.PendingOperations(DeviceOp::kPaintLights) == 0)
         model.Post(DeviceOp::kPaintLights, [](DeviceModel& d) {
             d.PaintLights();
             return OperationDone{};
         });
     // The page's picture follows the lights while it can be seen; it repaints what changed.
-    if (selectPanel_ && device_ && IsSelected() && host_ && host_->IsWindowActive())
-        device_->PaintPicture();
-    if (model.IsOpen()) Arm(kTimerPaint, kPaintMs);
+    if (seen) device_->PaintPicture();
+    Arm(kTimerPaint, kPaintMs);  // the same timer, at its steady pace after the first paint
 }
 
 void CDeviceOptionUI::OnConnectTimer() {
@@ -310,6 +341,8 @@ void CDeviceOptionUI::OnOperationDone(const OperationDone& done) {
         default:
             break;
     }
+    // An operation may have switched the device into or out of a streamed mode.
+    if (done.op != DeviceOp::kPaintLights && done.op != DeviceOp::kConnect) UpdateActivity();
 }
 
 void CDeviceOptionUI::OnConnected(DeviceModel& model, bool linked) {
@@ -323,6 +356,7 @@ void CDeviceOptionUI::OnConnected(DeviceModel& model, bool linked) {
     }
     if (viaReceiver) RequestVisible(true);
     linkRetries_ = 0;
+    connected_ = true;
     Arm(kTimerPaint, kFirstPaintMs);
     if (model.HasStatus() && model.IsOpen()) Arm(kTimerStatus, kFirstStatusMs);
     if (viaReceiver) StartLinkTimer(2000);

@@ -21,6 +21,8 @@ class IDeviceEntryHost {
     virtual void SetEntryVisible(int index, bool visible) = 0;
     // The window is active or under the pointer: only then is the light preview repainted.
     virtual bool IsWindowActive() const = 0;
+    // Some of the window can be seen (it is mapped, not minimised nor hidden).
+    virtual bool IsWindowExposed() const = 0;
 
   protected:
     ~IDeviceEntryHost() = default;
@@ -30,11 +32,14 @@ class IDeviceEntryHost {
 // option that marks it for light synchronisation and its name. It is also the device's clock:
 // its one-shot timers connect the device, drive the light stream and the status polling and
 // watch the wireless link of a device on its receiver. Each timer posts its operation to the
-// device's command worker; what needs the answer happens in OnOperationDone.
+// device's command worker; what needs the answer happens in OnOperationDone. The 50 ms paint
+// runs only while the device's picture can be seen (its entry selected, the window exposed and
+// active or under the pointer) or the device is streamed, and the device computes its colours
+// only while its picture is seen (DeviceModel::SetLightWatched).
 class CDeviceOptionUI : public CHorizontalLayoutUI {
   public:
     // Timers (each one-shot: killed when it fires, re-armed explicitly).
-    static constexpr int kTimerPaint = 1000;        // 50 ms: the light stream and preview
+    static constexpr int kTimerPaint = 1000;        // 50 ms: the light stream and preview (repeats)
     static constexpr int kTimerConnect = 1001;      // 500 ms after the interface opened
     static constexpr int kTimerSyncRequest = 1002;  // the device asked to be read again
     static constexpr int kTimerStatus = 1005;       // status polling, every 5000 ms
@@ -87,7 +92,15 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
     void StartSyncRequestTimer();
     void StopTimers();
     bool IsTimerRunning(int id) const;
+    // The window was exposed or hidden, activated or left, the entry selected or not, or the
+    // device's mode may have changed: the paint starts, or the device stops computing for a
+    // picture nobody sees.
+    void UpdateActivity();
+    // The device computes its colours for this entry's picture.
+    bool IsWatching() const { return watching_; }
     int GetLinkRetries() const { return linkRetries_; }
+    // The device was reached and read at least once since its entry was made.
+    bool HasConnected() const { return connected_; }
 
     void OnTimer(int id) override;
     // An operation of the device ended (on the UI thread): the connection and the link
@@ -107,6 +120,8 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
     void OnStatusTimer();
     void OnLinkTimer();
     void OnConnected(DeviceModel& model, bool linked);
+    bool PictureSeen() const;
+    void SetWatching(bool watching);
 
     IDeviceEntryHost* host_ = nullptr;
     CTalvenUSBDevice* device_ = nullptr;
@@ -122,6 +137,8 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
     int powerIndex_ = -1;
     bool shown_ = true;
     int linkRetries_ = 0;
+    bool connected_ = false;
+    bool watching_ = false;
 };
 
 }  // namespace tavro

@@ -64,7 +64,8 @@ void CTalvenUSBDevice::SetPowerItem(CMpDevicePowerUI* power) {
     if (power_ && model_) power_->ShowPowerLayout(model_->HasStatus() != 0);
 }
 
-void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host) {
+void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
+                            std::shared_ptr<SyncEngine> sync) {
     model_ = &model;
     if (power_) power_->ShowPowerLayout(model.HasStatus() != 0);
     {
@@ -82,9 +83,13 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host) {
     }
     AddController(std::make_unique<FunctionTabController>(*this));
     if (kind_ == 2) SelectSettingsTab(0);
-    if (CLightControlUI* light = LightItem()) {
+    // A device without lights (the headset) opens on its first page of its own.
+    if (const int first = FirstFunctionPage(kind_); first != kLightingPage)
+        SelectFunctionPage(first);
+    CLightControlUI* light = KindHasFunctionPage(kind_, kLightingPage) ? LightItem() : nullptr;
+    if (light) {
         light->SetDeviceKind(kind_);
-        AddController(std::make_unique<LightController>(*light, model));
+        AddController(std::make_unique<LightController>(*light, model, *this, std::move(sync)));
     }
     if (auto* editor = dynamic_cast<CKeySetControlUI*>(Sub("KeySetControlItem"))) {
         auto keys = std::make_unique<KeyController>(*editor, *this, model, host);

@@ -18,6 +18,7 @@ class CLightControlUI;
 class CMpDevicePowerUI;
 class DeviceModel;
 class KeyController;
+class SyncEngine;
 
 // The page of one device: a container built from the device kind's page layout, bound to the
 // device's model. It shows what the model holds (name, connection, battery, profiles,
@@ -34,8 +35,9 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     int GetKind() const { return kind_; }
 
     // Binds the page to its model: the editors get their controllers, and the page shows the
-    // model. `host` gives the controllers the window's prompts and dialogs.
-    void Bind(DeviceModel& model, IShellHost& host);
+    // model. `host` gives the controllers the window's prompts and dialogs, `sync` the light
+    // synchronisation the model takes part in (none: the page offers no same-mode press).
+    void Bind(DeviceModel& model, IShellHost& host, std::shared_ptr<SyncEngine> sync = nullptr);
     // An editor's controller joins the page's routing.
     void AddController(std::unique_ptr<PageController> controller);
     // Hands a notification to the controllers; true when one took it.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/devices/FunctionPages.h"
 
+#include <algorithm>
+
 #include "core/profiles/ProfileList.h"
 #include "gui/devices/DevicePage.h"
 #include "gui/devices/KeyPicture.h"
@@ -15,6 +17,18 @@ int FunctionPageOfTab(const QString& name) {
         if (name.compare(QLatin1String(kFunctionTabNames[i]), Qt::CaseInsensitive) == 0)
             return i + 1;
     return 0;
+}
+
+bool KindHasFunctionPage(int kind, int number) {
+    if (number < 1 || number > 8) return false;
+    const std::vector<std::string> hidden = FunctionTabsForKind(kind).hidden;
+    return std::find(hidden.begin(), hidden.end(), kFunctionTabNames[number - 1]) == hidden.end();
+}
+
+int FirstFunctionPage(int kind) {
+    for (int number = 1; number <= 8; ++number)
+        if (KindHasFunctionPage(kind, number)) return number;
+    return kLightingPage;
 }
 
 bool ShowFunctionPage(CPaintManagerUI& pm, CControlUI* page, int kind, int number,

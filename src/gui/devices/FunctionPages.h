@@ -20,6 +20,10 @@ inline constexpr int kLightingPage = 1, kKeysPage = 2;
 
 // The page a function tab opens, or 0 when `name` is no function tab.
 int FunctionPageOfTab(const QString& name);
+// Whether a device page of `kind` offers function page `number` (its tab is not hidden).
+bool KindHasFunctionPage(int kind, int number);
+// The page a device page of `kind` opens on: the first it offers.
+int FirstFunctionPage(int kind);
 
 // Shows function page `number` on a device page of `kind`: the bodies of the tab layouts
 // "device_function_switch" and "device_key_function_switch" (both must be there), and what

@@ -50,6 +50,7 @@ void CColorPaletteUI::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) p.setOpacity(0.3);  // it has no colour to offer now
     const QRect field = Field();
     const qreal radius = Scaled(6);
 

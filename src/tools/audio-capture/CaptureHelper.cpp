@@ -145,21 +145,30 @@ void CaptureHelper::Capture(AudioSource& source, const std::string& portPath,
     SpectrumAnalyzer analyzer;
     std::vector<float> samples;
     bool open = false, announced = false;
+    // A source that stays away is tried again every pause but reported once, until it opens
+    // or fails otherwise.
+    std::string reported;
+    auto report = [&reported](const std::string& why) {
+        if (why != reported) DebugLogf("audio helper: %s", why.c_str());
+        reported = why;
+    };
     while (!stop.IsSet()) {
         if (!open) {
             std::string why;
             if (!source.Open(&why)) {
-                DebugLogf("audio helper: %s", why.c_str());
+                report(why);
                 if (!source.MayComeBack() || stop.Wait(kReopenPauseMs)) break;
                 continue;
             }
+            if (!reported.empty()) DebugLog("audio helper: the sound source is back");
+            reported.clear();
             open = true;
             analyzer.Reset();
             samples.assign(size_t(source.SampleRate() / kBlocksPerSecond), 0.0f);
         }
         const int n = source.Read(samples, stop);
         if (n < 0) {
-            DebugLogf("audio helper: %s", source.Error().c_str());
+            report(source.Error());
             source.Close();
             open = false;
             if (!source.MayComeBack() || stop.Wait(kReopenPauseMs)) break;

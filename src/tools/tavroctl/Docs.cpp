@@ -206,7 +206,9 @@ std::vector<std::string> CommandOptionWords(const std::string& arguments) {
     std::vector<std::string> words;
     std::string word;
     auto flush = [&] {
-        if (word.size() > 2 && word.rfind("--", 0) == 0 && IsLiteralWord(word.substr(2)))
+        // Subcommands may share an option: it is offered once.
+        if (word.size() > 2 && word.rfind("--", 0) == 0 && IsLiteralWord(word.substr(2)) &&
+            std::find(words.begin(), words.end(), word) == words.end())
             words.push_back(word);
         word.clear();
     };

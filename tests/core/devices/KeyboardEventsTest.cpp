@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/devices/DeviceTestSupport.h"
 #include "core/platform/Time.h"
 #include "core/protocol/CommandReport.h"
@@ -119,6 +121,7 @@ TEST_F(KeyboardEvents, LightThreadAnimatesAndLeavesSynchronisedColoursAlone) {
     info.Light = 4;
     keyboard->SetLightInfo(info);
     keyboard->ApplyProfile();
+    keyboard->SetLightWatched(true);  // its picture is on screen: the colours are wanted
     keyboard->StartLightThread();
     const uint32_t first = keyboard->GetLightColor(22);
     bool changed = false;
@@ -162,50 +165,122 @@ TEST_F(KeyboardEvents, LightFramesStreamOnlyInThePcDrivenModes) {
     EXPECT_TRUE(Sent(kCmdLightFrame).empty());
 }
 
-TEST_F(KeyboardEvents, PerKeyColoursGoToTheLightTableOfTheCustomGroup) {
-    LightRecord info = keyboard->GetLightInfo();
-    info.SelectItem = 19;
-    info.CustomGroup = 2;
-    info.Red = 255, info.Green = 0, info.Blue = 0;
-    keyboard->SetLightInfo(info);
-    keyboard->SetSwatchFinder(
-        [](uint8_t r, uint8_t g, uint8_t b) { return r == 255 && !g && !b ? 4 : 0; });
-    KeyboardModel::SetLastSwatchNumber(0);
+namespace {
 
-    ASSERT_EQ(keyboard->ClickCustomKey(22, 2), 1);
-    EXPECT_EQ(KeyboardModel::LastSwatchNumber(), 5);
-    const std::vector<uint8_t> table = Bytes(SimArea::LightTables, 2 * 512, 64);
-    SwatchTable swatches;
-    std::copy(table.begin(), table.end(), swatches.begin());
-    EXPECT_EQ(GetSwatchNibble(swatches, SimSlotOf(22)), 5);
-    CKeyboardProfiledata reread;
-    reread.LoadDocument(keyboard->GetProfilePath());
-    EXPECT_EQ(reread.GetCustomColors(2, 170)[22].Red, 255);
+// The keyboard in the per-key colour mode showing custom group 0, with the colour of swatch 3.
+// The default profile's group 0 is white, group 1 red and group 2 dark.
+class PerKeyColours : public KeyboardEvents {
+  protected:
+    void SetUp() override {
+        KeyboardEvents::SetUp();
+        KeyboardModel::SetLastSwatchNumber(0);
+        UseRecord(kPerKeyColourMode, kSwatch3);
+        ASSERT_EQ(keyboard->ChooseCustomGroup(0), 1);
+    }
+    void UseRecord(int mode, std::array<uint8_t, 3> colour) {
+        LightRecord info = keyboard->GetLightInfo();
+        info.SelectItem = uint8_t(mode);
+        info.Red = colour[0], info.Green = colour[1], info.Blue = colour[2];
+        keyboard->SetLightInfo(info);
+        keyboard->ApplyProfile();
+    }
+    // The swatch numbers of the keyboard's table of a group, by key light (-1: no light).
+    std::vector<int> Table(int group) const {
+        const std::vector<uint8_t> bytes = Bytes(SimArea::LightTables, size_t(group) * 512, 64);
+        SwatchTable table;
+        std::copy(bytes.begin(), bytes.end(), table.begin());
+        const KeyMaps maps = keyboard->Maps();
+        std::vector<int> lights;
+        for (size_t i = 0; i < maps.led.size(); ++i)
+            lights.push_back(maps.led[i] == kNoSlot ? -1 : GetSwatchNibble(table, maps.led[i]));
+        return lights;
+    }
+    // The table every key light of which shows `number`, but `lights`, which show `other`.
+    std::vector<int> TableOf(int number, const std::set<int>& lights = {}, int other = 0) const {
+        std::vector<int> table = Table(0);
+        for (size_t i = 0; i < table.size(); ++i)
+            if (table[i] >= 0) table[i] = lights.count(int(i)) ? other : number;
+        return table;
+    }
+    CustomColor Saved(int group, int light) const {
+        CKeyboardProfiledata reread;
+        reread.LoadDocument(keyboard->GetProfilePath());
+        return reread.GetCustomColors(group, kKeyboardKeyCount)[size_t(light)];
+    }
 
-    // The group's colours as a light table: colour x alpha / 256.
-    ASSERT_EQ(keyboard->DownloadCustomColors(), 1);
-    const CustomColor saved = reread.GetCustomColors(2, 170)[22];
-    EXPECT_EQ(Bytes(SimArea::LightTables, 2 * 512 + 3 * size_t(SimSlotOf(22)), 1)[0],
-              uint8_t(saved.Red * saved.Alpha >> 8));
+    static constexpr std::array<uint8_t, 3> kSwatch3 = kSwatchColours[3];
+    static constexpr int kWhite = 13;  // the swatch number of white
+    static constexpr int kNone = 1;    // a colour no swatch has shows as the first swatch
+};
 
-    // The fill buttons: every key light takes the colour, the device one swatch number.
-    KeyboardModel::SetLastSwatchNumber(0);
-    info.Red = 0, info.Green = 0, info.Blue = 255;
-    keyboard->SetLightInfo(info);
+}  // namespace
+
+TEST_F(PerKeyColours, ChoosingAGroupSendsItsRecordAndShowsItsColours) {
+    EXPECT_EQ(Table(0), TableOf(kWhite));
+    ASSERT_EQ(keyboard->ChooseCustomGroup(1), 1);
+    EXPECT_EQ(Bytes(SimArea::Params, 25, 1)[0], 1);  // the record tells the keyboard the group
+    EXPECT_EQ(keyboard->GetLightInfo().CustomGroup, 1);
+    EXPECT_EQ(keyboard->Profile().GetCustomGroup(), 1);
+    EXPECT_EQ(Table(1), TableOf(kNone));
+    EXPECT_EQ(keyboard->LightColors()[24].r, 255);
+    EXPECT_EQ(keyboard->ChooseCustomGroup(kCustomGroups), 0);
+}
+
+TEST_F(PerKeyColours, ClickedKeysTakeTheColourInTheGroupAndOnTheKeyboard) {
+    const std::vector<uint8_t> record = Bytes(SimArea::Params, 0, 42);
+    ASSERT_EQ(keyboard->ClickCustomKeys({22, 30, 64}, 0), 1);
+    EXPECT_EQ(KeyboardModel::LastSwatchNumber(), 4);
+    EXPECT_EQ(Table(0), TableOf(kWhite, {22, 30, 64}, 4));
+    EXPECT_EQ(Bytes(SimArea::Params, 0, 42), record);  // nothing else changed
+    EXPECT_EQ(Saved(0, 30).Green, kSwatch3[1]);
+    EXPECT_EQ(keyboard->LightColors()[64].b, kSwatch3[2]);
+
+    // A dark key is dark on the keyboard too; a colour no swatch has shows the first swatch.
+    UseRecord(kPerKeyColourMode, {0, 0, 0});
+    ASSERT_EQ(keyboard->ClickCustomKey(22, 0), 1);
+    UseRecord(kPerKeyColourMode, {1, 2, 3});
+    ASSERT_EQ(keyboard->ClickCustomKey(30, 0), 1);
+    EXPECT_EQ(Table(0)[22], 0);
+    EXPECT_EQ(Table(0)[30], kNone);
+
+    // Outside the per-key colour mode a click does nothing.
+    UseRecord(6, kSwatch3);
+    sim->ClearRequests();
+    EXPECT_EQ(keyboard->ClickCustomKey(40, 0), 0);
+    EXPECT_TRUE(Sent(kCmdWriteLightTable).empty());
+}
+
+TEST_F(PerKeyColours, FillButtonsColourEveryKeyLight) {
     keyboard->SetLightColor(126, PackColor({1, 2, 3, 4}));
-    keyboard->FillCustomColors(true, 2);
-    EXPECT_EQ(KeyboardModel::LastSwatchNumber(), 1);  // no swatch has blue: swatch 0
-    EXPECT_EQ(keyboard->LightColors()[125].b, 255);
-    EXPECT_EQ(keyboard->GetLightColor(126), PackColor({1, 2, 3, 4}));
-    EXPECT_EQ(Bytes(SimArea::LightTables, 2 * 512, 64), std::vector<uint8_t>(64, 0x11));
+    keyboard->FillCustomColors(true, 0);
+    EXPECT_EQ(KeyboardModel::LastSwatchNumber(), 4);
+    EXPECT_EQ(keyboard->LightColors()[125].r, kSwatch3[0]);
+    EXPECT_EQ(keyboard->GetLightColor(126), PackColor({1, 2, 3, 4}));  // not a key light
+    EXPECT_EQ(Table(0), TableOf(4));
+    EXPECT_EQ(Saved(0, 100).Red, kSwatch3[0]);
+
+    // Off: dark, on the keyboard as well; without a group selected nothing is kept.
     keyboard->FillCustomColors(false, -1);
     EXPECT_EQ(KeyboardModel::LastSwatchNumber(), 0);
-    EXPECT_EQ(Bytes(SimArea::LightTables, 2 * 512, 64), std::vector<uint8_t>(64, 0));
-    reread.LoadDocument(keyboard->GetProfilePath());
-    EXPECT_EQ(reread.GetCustomColors(2, 170)[100].Blue, 255);  // only "on" stored the group
+    EXPECT_EQ(Table(0), TableOf(0));
+    EXPECT_EQ(Saved(0, 100).Red, kSwatch3[0]);
+}
 
-    // Outside mode 19 a click does nothing.
-    info.SelectItem = 6;
-    keyboard->SetLightInfo(info);
-    EXPECT_EQ(keyboard->ClickCustomKey(22, 2), 0);
+TEST_F(PerKeyColours, KeysOfAnyGroupCanBePaintedInAnyMode) {
+    UseRecord(6, kSwatch3);
+    const std::array<uint8_t, 3> red = kSwatchColours[0];
+    ASSERT_EQ(keyboard->PaintCustomKeys({22, 23}, {red[0], red[1], red[2], 0}, 2), 1);
+    EXPECT_EQ(Table(2), TableOf(0, {22, 23}, 1));
+    const CustomColor saved = Saved(2, 23);
+    EXPECT_EQ(saved.Green, red[1]);
+    EXPECT_EQ(saved.Alpha, 255);         // shown, though the group's keys had none
+    EXPECT_EQ(Saved(0, 23).Green, 255);  // the other groups keep theirs
+    EXPECT_EQ(keyboard->PaintCustomKeys({22}, {}, kCustomGroups), -1);
+
+    // The group's colours as a colour frame: colour x alpha / 256.
+    UseRecord(kPerKeyColourMode, kSwatch3);
+    ASSERT_EQ(keyboard->ChooseCustomGroup(2), 1);
+    ASSERT_EQ(keyboard->DownloadCustomColors(), 1);
+    EXPECT_EQ(Bytes(SimArea::LightTables, 2 * 512 + 3 * size_t(keyboard->Maps().led[23]), 1)[0],
+              uint8_t(red[0] * 255 >> 8));
 }

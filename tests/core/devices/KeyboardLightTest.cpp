@@ -118,6 +118,41 @@ TEST_F(KeyboardLight, PcDrivenModesStreamTheEngineColoursToTheKeyboard) {
     EXPECT_EQ(FrameOf(22), (std::vector<uint8_t>{253, 0, 0}));
 }
 
+// The light thread computes only for someone: a picture on screen, or the frames streamed in
+// the music and screen modes while light control is on.
+TEST_F(KeyboardLight, ColoursAreWantedOnlyWhileShownOrStreamed) {
+    struct Case {
+        uint8_t mode;
+        int lightControl;
+        bool watched;
+        bool wanted;
+        bool music;
+    };
+    const Case cases[] = {
+        {1, 1, false, false, false}, {1, 1, true, true, false},    {29, 1, false, true, true},
+        {30, 1, false, true, false}, {29, 0, false, false, false}, {30, 0, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " control " << c.lightControl
+                                        << " watched " << c.watched);
+        UseLight(c.mode);
+        keyboard->SetLightControl(c.lightControl);
+        if (c.watched) keyboard->SetLightWatched(true);
+        EXPECT_EQ(keyboard->LightWanted(), c.wanted);
+        EXPECT_EQ(keyboard->StreamsLights(), c.wanted && !c.watched);
+        EXPECT_EQ(keyboard->PlaysMusic(), c.music);
+        if (c.watched) keyboard->SetLightWatched(false);
+    }
+    // Two pictures: the colours are wanted until both are gone.
+    UseLight(1);
+    keyboard->SetLightWatched(true);
+    keyboard->SetLightWatched(true);
+    keyboard->SetLightWatched(false);
+    EXPECT_TRUE(keyboard->LightWanted());
+    keyboard->SetLightWatched(false);
+    EXPECT_FALSE(keyboard->LightWanted());
+}
+
 TEST_F(KeyboardLight, KeyEventsFromTheKeyboardLightTheReactiveEffects) {
     UseLight(7);  // spots: a pressed key flares up
     SendEvents({uint16_t(1280 + SimSlotOf(22)), uint16_t(1280 + 113)});  // 113: no key

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <thread>
@@ -8,6 +9,7 @@
 #include "core/hid/HidInterface.h"
 #include "core/hid/VirtualHidBackend.h"
 #include "sim/SimTables.h"
+#include "sim/VirtualDevice.h"
 
 using namespace tavro;
 using tavro::test::FakeHidNodes;
@@ -212,4 +214,62 @@ TEST_F(HidrawFixture, CompositeBackendRoutesOpensByPathOwner) {
     HidInterface global;
     EXPECT_EQ(global.Open(kEventPath, true, false), 1);
     SetHidBackend(nullptr);
+}
+
+TEST_F(HidrawFixture, ANodeNameReusedByAnotherDeviceIsReadAnew) {
+    HidInterface hid(backend);
+    ASSERT_TRUE(hid.Enumerate());
+    ASSERT_EQ(hid.Open(kCommandPath, false, false), 1);
+    // The keyboard goes and a mouse gets its node name: what was split of the keyboard's
+    // descriptor is not used for it.
+    nodes->Unplug("/dev/hidraw3");
+    nodes->Add(HidNode{"/dev/hidraw3", 0x046D, 0xC52B, 0, 0, kSimMouseDescriptor});
+    ASSERT_TRUE(hid.Enumerate());
+    EXPECT_EQ(hid.PathList(), (std::vector<std::string>{"/dev/hidraw2?vid_320f&pid_5055&mi_00",
+                                                        "/dev/hidraw3?vid_046d&pid_c52b&mi_00"}));
+    EXPECT_EQ(hid.Open(kCommandPath, false, false), 0);
+    EXPECT_EQ(hid.Open("/dev/hidraw3?vid_046d&pid_c52b&mi_00", false, false), 1);
+}
+
+TEST(HidChangeWatch, VirtualNodesComingAndGoingAreToldToEveryWatch) {
+    auto backend = std::make_shared<VirtualHidBackend>();
+    auto first = backend->Watch();
+    auto second = backend->Watch();
+    ASSERT_TRUE(first && second);
+    auto readable = [](const HidChangeWatch& w) {
+        pollfd p{w.Fd(), POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    };
+    EXPECT_FALSE(readable(*first));
+    EXPECT_FALSE(first->TakeChanges());
+
+    auto device = VirtualDevice::Create(SimKind::Keyboard, backend);
+    EXPECT_TRUE(readable(*first));
+    EXPECT_TRUE(readable(*second));
+    EXPECT_TRUE(first->TakeChanges());
+    EXPECT_FALSE(readable(*first));
+    EXPECT_FALSE(first->TakeChanges());
+    device->Unplug(SimRoute::Cable);
+    EXPECT_TRUE(first->TakeChanges());
+    EXPECT_TRUE(second->TakeChanges());
+
+    // One composite watch stands for its backends only when each of them can be watched.
+    CompositeHidBackend both({backend, std::make_shared<VirtualHidBackend>()});
+    auto composite = both.Watch();
+    ASSERT_TRUE(composite);
+    device->Plug(SimRoute::Cable);
+    EXPECT_TRUE(readable(*composite));
+    EXPECT_TRUE(composite->TakeChanges());
+    EXPECT_FALSE(readable(*composite));
+    auto fake = FakeHidNodes::MakeBackend(std::make_shared<FakeHidNodes>());
+    EXPECT_EQ(CompositeHidBackend({backend, fake}).Watch(), nullptr);
+
+    // A watch may outlive its backend; the device's last unplug still reached it.
+    first->TakeChanges();
+    device.reset();
+    backend.reset();
+    composite.reset();
+    EXPECT_TRUE(first->TakeChanges());
+    first.reset();
+    second.reset();
 }

@@ -263,6 +263,76 @@ TEST_F(Hub, ScanThreadHandsEveryArrivalToTheOwnerAndWaits) {
 }
 
 namespace {
+// The virtual backend, counting the enumerations the scan makes.
+class CountingBackend : public HidBackend {
+  public:
+    explicit CountingBackend(std::shared_ptr<VirtualHidBackend> inner) : inner_(std::move(inner)) {}
+    bool Enumerate(std::vector<std::string>& paths) override {
+        ++enumerations;
+        return inner_->Enumerate(paths);
+    }
+    std::unique_ptr<HidHandle> Open(const std::string& path, bool r, bool w) override {
+        return inner_->Open(path, r, w);
+    }
+    bool Owns(std::string_view path) const override { return inner_->Owns(path); }
+    std::unique_ptr<HidChangeWatch> Watch() override { return inner_->Watch(); }
+    std::atomic<int> enumerations{0};
+
+  private:
+    std::shared_ptr<VirtualHidBackend> inner_;
+};
+}  // namespace
+
+// The scan thread sleeps until a node comes or goes; each plug and unplug is handled as before,
+// the cable's going included, after which the keyboard carries on over its receiver.
+TEST_F(Hub, TheScanThreadPassesWhenAnInterfaceComesOrGoesAndOtherwiseSleeps) {
+    auto counting = std::make_shared<CountingBackend>(backend);
+    hub = std::make_unique<DeviceHub>(counting);
+    hub->SetListener(&owner);
+    hub->SetChannelTimeouts({300, 300, 300, 300});
+    OwnerLoop loop;
+    hub->SetDispatch([&loop](std::function<void()> task) { loop.Post(std::move(task)); });
+    VirtualDevice& sim = Make(SimKind::Keyboard);
+    ASSERT_TRUE(hub->Start());
+    Event never;
+    auto runUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 100 && !done(); ++i)
+            loop.Run(never, 20);
+        return done();
+    };
+    ASSERT_TRUE(runUntil([&] {
+        DeviceModel* k = hub->FindDevice(kKindKeyboard);
+        return k && k->commandChannel.open.load() && k->EventInterfaceOpen(kKindKeyboard);
+    }));
+    DeviceModel* keyboard = hub->FindDevice(kKindKeyboard);
+    owner.Take();
+
+    // Nothing comes or goes: no pass.
+    const int settled = counting->enumerations.load();
+    loop.Run(never, 400);
+    EXPECT_EQ(counting->enumerations.load(), settled);
+
+    sim.Plug(SimRoute::Receiver);
+    EXPECT_TRUE(runUntil([&] { return keyboard->EventInterfaceOpen(kKindKeyboardReceiver); }));
+    sim.Unplug(SimRoute::Cable);
+    EXPECT_TRUE(runUntil([&] { return keyboard->commandChannel.receiverMode.load(); }));
+    EXPECT_TRUE(runUntil([&] { return !owner.notes.empty(); }));
+    EXPECT_EQ(owner.Take(), (std::vector<std::string>{"to receiver keyboard"}));
+    EXPECT_EQ(keyboard->IsLinked(), 1);
+
+    // The receiver goes too: the keyboard is gone; its cable brings it back.
+    sim.Unplug(SimRoute::Receiver);
+    EXPECT_TRUE(runUntil([&] { return !owner.notes.empty(); }));
+    EXPECT_EQ(owner.Take(), (std::vector<std::string>{"disconnected keyboard"}));
+    EXPECT_FALSE(keyboard->commandChannel.open.load());
+    sim.Plug(SimRoute::Cable);
+    EXPECT_TRUE(runUntil([&] { return keyboard->commandChannel.open.load(); }));
+    EXPECT_FALSE(keyboard->commandChannel.receiverMode.load());
+    hub->Stop();
+    EXPECT_FALSE(hub->Running());
+}
+
+namespace {
 // An owner that runs the scan on a worker of its own and hands each report to its thread.
 class WorkerOwner : public ScanReports {
   public:

@@ -58,3 +58,32 @@ TEST(LightThread, WaitsWhileTheDeviceCannotBeReached) {
     EXPECT_TRUE(thread.Running());
     EXPECT_TRUE(thread.Stop(1000));
 }
+
+TEST(LightThread, StepsOnlyWhileItsColoursAreWantedAndSleepsOtherwise) {
+    LightState state(15);
+    CountingStepper stepper;
+    std::atomic<bool> wanted{false};
+    LightThread thread("test light", state, stepper, {}, kMouseLightThreadExit,
+                       [&] { return wanted.load(); });
+    thread.Start(nullptr);
+    Event never;
+    for (int i = 0; i < 4; ++i)
+        WaitForNextTick(never);
+    EXPECT_EQ(stepper.passes.load(), 0);
+
+    // Wanted, and told so: it steps on the ticks.
+    wanted = true;
+    state.demandChanged.Set();
+    ASSERT_TRUE(stepper.reachedThree.Wait(2000));
+
+    // Unwanted again: it stops stepping, and a thread asleep stops at once.
+    wanted = false;
+    state.demandChanged.Set();
+    WaitForNextTick(never);
+    WaitForNextTick(never);
+    const int asleep = stepper.passes.load();
+    for (int i = 0; i < 4; ++i)
+        WaitForNextTick(never);
+    EXPECT_EQ(stepper.passes.load(), asleep);
+    EXPECT_TRUE(thread.Stop(1000));
+}

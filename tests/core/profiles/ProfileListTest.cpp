@@ -372,6 +372,7 @@ TEST(FunctionTabs, VisibilityByDeviceKind) {
     EXPECT_EQ(FunctionTabsForKind(3).hidden.size(), 4u);
     EXPECT_EQ(FunctionTabsForKind(4).hidden.size(), 3u);
     const auto headset = FunctionTabsForKind(7);
+    EXPECT_EQ(headset.hidden.front(), "deng_Op_tab");  // it has no lights
     EXPECT_EQ(headset.shown,
               (std::vector<std::string>{"6533_voice_Op_tab", "magic_Op_tab", "Virtual7.1_Op_tab"}));
     // Every named tab is one of the page's tabs.

@@ -6,10 +6,13 @@
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -19,6 +22,7 @@
 #include "core/profiles/JsonFile.h"
 #include "core/hid/VirtualHidBackend.h"
 #include "core/keys/AssignmentCode.h"
+#include "core/protocol/CommandReport.h"
 #include "gui/app/AppDeviceHub.h"
 #include "gui/app/CommandHost.h"
 #include "gui/app/DevicesFixture.h"
@@ -26,7 +30,9 @@
 #include "gui/devices/DevicePower.h"
 #include "gui/lighting/LightControl.h"
 #include "gui/profiles/DeviceProfile.h"
+#include "gui/ui/ColorPalette.h"
 #include "gui/ui/Containers.h"
+#include "gui/ui/KeyButtons.h"
 #include "gui/ui/MsgWnd.h"
 #include "sim/VirtualDevice.h"
 
@@ -84,6 +90,55 @@ TEST_F(Devices, EveryVirtualDeviceGetsItsEntryAndPage) {
               CResourceManager::Instance().GetText(QString::fromStdString(mode)));
     EXPECT_TRUE(
         Until([&] { return Entry(kKindKeyboard)->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
+}
+
+// The device list's light work follows what can be seen: the selected device's picture while
+// the pointer is over the window, and a device streamed from the computer even while the
+// window is hidden; nothing else wakes.
+TEST_F(Devices, LightWorkFollowsThePictureOnScreenAndTheStream) {
+    KeyboardReady();
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(wnd.get(), &enter);
+    CDeviceOptionUI* board = Entry(kKindKeyboard);
+    CDeviceOptionUI* rodent = Entry(kKindMouse);
+    ASSERT_TRUE(Until([&] { return board->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
+    EXPECT_TRUE(board->IsWatching());
+    EXPECT_TRUE(Keyboard()->LightWanted());
+    ASSERT_TRUE(Until([&] { return Page(kKindMouse)->Model()->IsOpen(); }));
+    EXPECT_FALSE(rodent->IsWatching());
+    EXPECT_FALSE(Page(kKindMouse)->Model()->LightWanted());
+
+    // Another device's picture: the keyboard's light work stops, the mouse's starts.
+    rodent->Select(true);
+    EXPECT_TRUE(Until([&] { return !board->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
+    EXPECT_FALSE(Keyboard()->LightWanted());
+    EXPECT_TRUE(rodent->IsWatching());
+    board->Select(true);
+    ASSERT_TRUE(Until([&] { return board->IsWatching(); }));
+
+    // Hidden: no picture, no paint.
+    wnd->hide();
+    EXPECT_TRUE(Until([&] { return !board->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
+    EXPECT_FALSE(board->IsWatching());
+    EXPECT_FALSE(Keyboard()->LightWanted());
+
+    // The screen mode streams the keyboard's colours from the computer: the frames keep
+    // flowing to the device although nobody sees the window.
+    Keyboard()->Post(DeviceOp::kChangeLight, [](DeviceModel& model) {
+        LightRecord info = model.GetLightInfo();
+        info.SelectItem = 30;
+        model.SetLightInfo(info);
+        model.ApplyProfile();
+        return OperationDone{};
+    });
+    ASSERT_TRUE(Until([&] { return board->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
+    EXPECT_TRUE(Keyboard()->LightWanted());
+    keyboard->ClearRequests();
+    EXPECT_TRUE(Until([&] {
+        const std::vector<SimRequest> sent = keyboard->Requests();
+        return std::count_if(sent.begin(), sent.end(),
+                             [](const SimRequest& r) { return r.bytes[3] == kCmdLightFrame; }) >= 3;
+    }));
 }
 
 TEST_F(Devices, UnpluggedDeviceLeavesTheListAndComesBackAsItWas) {
@@ -209,6 +264,352 @@ TEST_F(Devices, LightingChangesAreStoredAndSentToTheDevice) {
     model.UseSelectedProfile();
     EXPECT_EQ(model.GetLightInfo().SelectItem, breath);
     EXPECT_EQ(model.GetLightInfo().Light, 1);
+}
+
+TEST_F(Devices, EditorOffersWhatTheModeHas) {
+    KeyboardReady();
+    // What each control is for the user: E enabled, D disabled, H hidden; "-" not checked.
+    const char* const controls[] = {"deng_7color_check", "deng_edit_R",       "color_option_0",
+                                    "deng_Color_Pallet", "deng_light_slider", "deng_speed_slider",
+                                    "deng_FXL_check",    "deng_same_mode"};
+    const struct Case {
+        int kind, mode;
+        bool sameAvailable;
+        const char* states;  // one letter for each of `controls`
+        const char* first;   // the first direction option's label, if the mode has its own
+        const char* shown;   // a group the mode shows, if any
+    } cases[] = {
+        {kKindKeyboard, 20, false, "DDDDDDDH", nullptr, nullptr},  // off
+        {kKindKeyboard, 0, true, "DDDDDDDH", nullptr, nullptr},
+        {kKindKeyboard, 28, true, "DDDDDDDH", nullptr, nullptr},
+        {kKindKeyboard, 31, true, "DDDDDDDH", nullptr, nullptr},
+        {kKindKeyboard, 20, true, "DDDDDDDE", nullptr, nullptr},  // off lights in step
+        {kKindKeyboard, 1, true, "EEEEEEEH", "light_set_right_to_left_text", nullptr},
+        {kKindKeyboard, 23, true, "EEEEEEDE", nullptr, nullptr},
+        {kKindKeyboard, 7, true, "EEEEEEDH", nullptr, nullptr},
+        {kKindKeyboard, 12, false, "DDDDEEEH", "light_set_down_to_up_text", nullptr},
+        {kKindKeyboard, 18, false, "DDDDEDEH", "light_set_outside_to_inside_text", nullptr},
+        {kKindKeyboard, 17, false, "DDDDEH-H", nullptr, "light_combo_ZZCCmodeSelectLayout"},
+        {kKindKeyboard, 19, false, "DEEDEHDH", nullptr, "lightcustom_layout"},
+        {kKindKeyboard, 29, false, "----EH-H", nullptr, "light_combo_AudiomodeSelectLayout"},
+        {kKindMouse, 0, true, "EEEEEEEH", "light_set_down_to_up_text", nullptr},
+        {kKindMouse, 4, true, "EEEEEEDH", nullptr, nullptr},  // the mouse offers no press
+        {kKindMouse, 3, true, "DEEEEDDH", nullptr, nullptr},
+        {kKindMouse, 11, true, "----EH-H", nullptr, "light_combo_AudiomodeSelectLayout"},
+        {kKindMousePad, 3, true, "DEEEEDDE", nullptr, nullptr},
+        {kKindMousePad, 8, true, "DDDDDDDE", nullptr, nullptr},
+        {kKindMousePad, 6, true, "DDDDDDDH", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        // Shown and checked in one go: no refresh of the device's own comes between.
+        CLightControlUI* editor = Page(c.kind)->LightItem();
+        ASSERT_NE(editor, nullptr);
+        LightRecord record = Page(c.kind)->Model()->GetLightInfo();
+        record.SelectItem = uint8_t(c.mode);
+        editor->SetSameModeAvailable(c.sameAvailable);
+        editor->ApplyLightRecord(record);
+        const std::string where =
+            "kind " + std::to_string(c.kind) + " mode " + std::to_string(c.mode);
+        EXPECT_TRUE(PageControl(c.kind, "light_combo_modeSelect")->IsEnabled()) << where;
+        for (size_t i = 0; i < std::size(controls); ++i) {
+            CControlUI* control = PageControl(c.kind, controls[i]);
+            ASSERT_NE(control, nullptr) << controls[i];
+            bool visible = control->IsVisible();
+            for (CControlUI* p = control->GetParent(); p && p != editor && visible;
+                 p = p->GetParent())
+                visible = p->IsVisible();
+            const char state = !visible ? 'H' : control->IsEnabled() ? 'E' : 'D';
+            if (c.states[i] != '-') {
+                EXPECT_EQ(state, c.states[i]) << where << " " << controls[i];
+            }
+        }
+        if (c.first) {
+            EXPECT_EQ(PageControl(c.kind, "deng_FXL_check")->GetRawText(), QLatin1String(c.first))
+                << where;
+        }
+        for (const char* group : {"light_combo_ZZCCmodeSelectLayout", "lightcustom_layout",
+                                  "light_combo_AudiomodeSelectLayout"}) {
+            CControlUI* g = PageControl(c.kind, group);
+            ASSERT_NE(g, nullptr) << group;
+            EXPECT_EQ(g->IsVisible(), c.shown && !strcmp(group, c.shown)) << where << " " << group;
+        }
+        auto* tabs = dynamic_cast<CTabLayoutUI*>(PageControl(c.kind, "light_color_tablayout"));
+        EXPECT_EQ(tabs->GetCurSel(), c.mode == (c.kind == kKindKeyboard ? 29 : 11) ? 1 : 0)
+            << where;
+    }
+}
+
+TEST_F(Devices, TypedColourNumbersAreTakenWithinRange) {
+    KeyboardReady();
+    KeyboardModel& model = *Keyboard();
+    auto* modes = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_modeSelect"));
+    modes->SelectItem(6, true);  // steady colour
+    ASSERT_TRUE(Until([&] { return model.GetLightInfo().SelectItem == 6; }));
+    CLightControlUI* editor = Page(kKindKeyboard)->LightItem();
+    auto* multi = dynamic_cast<CCheckBoxUI*>(PageControl(kKindKeyboard, "deng_7color_check"));
+    auto* green = dynamic_cast<CEditUI*>(PageControl(kKindKeyboard, "deng_edit_G"));
+    const struct {
+        const char* typed;
+        int value;
+        const char* shown;
+    } cases[] = {{"300", 255, "255"}, {"", 0, "0"}, {"42", 42, "42"}};
+    for (const auto& c : cases) {
+        multi->SetCheck(true, true);
+        ASSERT_TRUE(Until([&] { return keyboard->Area(SimArea::Params)[5] == 1; }));
+        green->setFocus();
+        green->selectAll();
+        QTest::keyClick(green, Qt::Key_Backspace);
+        QTest::keyClicks(green, QLatin1String(c.typed));
+        QTest::keyClick(green, Qt::Key_Return);
+        ASSERT_TRUE(Until([&] {
+            const std::vector<uint8_t> p = keyboard->Area(SimArea::Params);
+            return p[7] == c.value && p[5] == 0;
+        })) << c.typed;
+        EXPECT_EQ(green->GetText(), QLatin1String(c.shown));
+        EXPECT_EQ(model.GetLightInfo().Green, c.value);
+        EXPECT_FALSE(editor->GetMulticolour());
+    }
+
+    // The palette takes the device out of a same-mode synchronisation; a swatch does not.
+    model.Light().LightSynced = 1;
+    Click(PageControl(kKindKeyboard, "color_option_3"));
+    ASSERT_TRUE(Until([&] {
+        return QColor(model.GetLightInfo().Red, model.GetLightInfo().Green,
+                      model.GetLightInfo().Blue) == editor->GetSwatchColour(3);
+    }));
+    EXPECT_EQ(model.Light().LightSynced.load(), 1);
+    EXPECT_EQ(editor->GetColourText(0), QString::number(editor->GetSwatchColour(3).red()));
+    auto* palette = dynamic_cast<CColorPaletteUI*>(PageControl(kKindKeyboard, "deng_Color_Pallet"));
+    palette->SetSelectColor(QColor(10, 20, 30));
+    palette->SendNotify(QStringLiteral("colorchanged"));
+    ASSERT_TRUE(Until([&] { return model.GetLightInfo().Blue == 30; }));
+    EXPECT_EQ(model.Light().LightSynced.load(), 0);
+    EXPECT_EQ(editor->GetColourText(0), QStringLiteral("10"));
+}
+
+TEST_F(Devices, KeysClickedOrDraggedOverTakeTheColourInThePerKeyMode) {
+    KeyboardReady();
+    auto table = [&] {
+        const std::vector<uint8_t> t = keyboard->Area(SimArea::LightTables);
+        return std::vector<uint8_t>(t.begin(), t.begin() + 512);  // group 0's
+    };
+    // Paints the keys while the keyboard shows `mode`: the table's nibbles that changed, and
+    // what they became.
+    auto paint = [&](int mode, const std::function<void()>& input) {
+        auto* modes = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_modeSelect"));
+        modes->SelectItem(mode, true);
+        // The keyboard shows the mode and, in the per-key mode, the first group's colours.
+        if (mode == 19)
+            dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_custommodeSelect"))
+                ->SelectItem(0, true);
+        EXPECT_TRUE(Until([&] {
+            const std::vector<uint8_t> t = table();
+            return keyboard->Area(SimArea::Params)[1] == mode &&
+                   (mode != 19 || std::any_of(t.begin(), t.end(), [](uint8_t b) { return b; }));
+        }));
+        const std::vector<uint8_t> before = table();
+        input();
+        std::map<int, int> changed;
+        auto compare = [&] {
+            const std::vector<uint8_t> after = table();
+            changed.clear();
+            for (size_t i = 0; i < 512; ++i)
+                for (int half : {0, 4})
+                    if (((before[i] >> half) & 15) != ((after[i] >> half) & 15))
+                        changed[int(i * 2 + half / 4)] = (after[i] >> half) & 15;
+            return !changed.empty();
+        };
+        if (mode == 19) Until(compare);
+        QTest::qWait(300);  // and nothing more comes
+        compare();
+        return changed;
+    };
+    const auto clickKeys = [&] {
+        Click(PageControl(kKindKeyboard, "color_option_0"));
+        for (const char* key : {"key_22", "key_64", "key_89"})
+            Click(PageControl(kKindKeyboard, key));
+    };
+    EXPECT_TRUE(paint(6, clickKeys).empty());  // another mode: the keys are not painted
+
+    std::map<int, int> changed = paint(19, clickKeys);
+    EXPECT_EQ(changed.size(), 3u);
+    for (const auto& [light, swatch] : changed)
+        EXPECT_EQ(swatch, 1) << light;  // the first swatch
+
+    // A drag over keys paints those it met.
+    auto* panel =
+        dynamic_cast<CSelectPanelUI*>(PageControl(kKindKeyboard, "keyboard_device_key_light"));
+    ASSERT_NE(panel, nullptr);
+    changed = paint(19, [&] {
+        Click(PageControl(kKindKeyboard, "color_option_5"));
+        for (int i = 0; i < panel->GetCount(); ++i)
+            if (auto* key = dynamic_cast<CDeviceKeyButtonUI*>(panel->GetItemAt(i)))
+                key->SetDragSelected(key->GetName() == QLatin1String("key_22") ||
+                                     key->GetName() == QLatin1String("key_23"));
+        panel->SendNotify(QStringLiteral("click_select_end"));
+    });
+    EXPECT_EQ(changed.size(), 2u);
+    for (const auto& [light, swatch] : changed)
+        EXPECT_EQ(swatch, 6) << light;
+
+    // Every key dark, and the group keeps it.
+    changed = paint(19, [&] { Click(PageControl(kKindKeyboard, "custom_off_color_btn")); });
+    EXPECT_FALSE(changed.empty());
+    for (const auto& [light, swatch] : changed)
+        EXPECT_EQ(swatch, 0) << light;
+}
+
+TEST_F(Devices, MusicColoursAreKeptAsTheMusicPanelChoosesThem) {
+    KeyboardReady();
+    KeyboardModel& model = *Keyboard();
+    auto* modes = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_modeSelect"));
+    modes->SelectItem(29, true);
+    ASSERT_TRUE(Until([&] { return model.GetLightInfo().SelectItem == 29; }));
+    CLightControlUI* editor = Page(kKindKeyboard)->LightItem();
+    auto music = [&] { return model.GetAudioLightInfo(); };
+
+    // The foreground: a swatch gives it its colour and ends its colour cycle.
+    Click(PageControl(kKindKeyboard, "audio_FgColor_check"));
+    ASSERT_TRUE(Until([&] { return music().ColorTypeFlags == 1; }));
+    Click(PageControl(kKindKeyboard, "deng_7audiocolor_check"));
+    ASSERT_TRUE(Until([&] { return music().SevenColorFlags == 1; }));
+    Click(PageControl(kKindKeyboard, "audiocolor_option_2"));
+    const QColor swatch = editor->GetAudioSwatchColour(2);
+    ASSERT_TRUE(Until([&] {
+        const AudioLightRecord r = music();
+        return QColor(r.FgColorR, r.FgColorG, r.FgColorB) == swatch && r.SevenColorFlags == 0;
+    }));
+    EXPECT_EQ(editor->GetAudioColourText(0), QString::number(swatch.red()));
+
+    // The background: a typed number, then none.
+    Click(PageControl(kKindKeyboard, "audio_BkColor_check"));
+    ASSERT_TRUE(Until([&] { return music().ColorTypeFlags == 0; }));
+    auto* red = dynamic_cast<CEditUI*>(PageControl(kKindKeyboard, "deng_audioedit_R"));
+    red->setFocus();
+    red->selectAll();
+    QTest::keyClicks(red, QStringLiteral("999"));
+    QTest::keyClick(red, Qt::Key_Return);
+    ASSERT_TRUE(Until([&] { return music().BkColorR == 255; }));
+    EXPECT_EQ(red->GetText(), QStringLiteral("255"));
+    Click(PageControl(kKindKeyboard, "Close_bkColor_btn"));
+    ASSERT_TRUE(Until([&] { return music().BkColorR == 0; }));
+    EXPECT_EQ(QColor(music().FgColorR, music().FgColorG, music().FgColorB), swatch);
+
+    // The rings picture has no colours to choose.
+    auto* pictures =
+        dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_audiomodeSelect"));
+    pictures->SelectItem(3, true);
+    ASSERT_TRUE(Until([&] { return music().AudioMode == 3; }));
+    EXPECT_FALSE(PageControl(kKindKeyboard, "light_audiocolor_layout")->IsEnabled());
+    EXPECT_FALSE(PageControl(kKindKeyboard, "audiocolorpallet_layout")->IsEnabled());
+    pictures->SelectItem(0, true);
+    EXPECT_TRUE(PageControl(kKindKeyboard, "light_audiocolor_layout")->IsEnabled());
+
+    // Kept in the profile; none of it is the light record's.
+    EXPECT_EQ(model.GetLightInfo().SelectItem, 29);
+    model.UseSelectedProfile();
+    EXPECT_EQ(QColor(music().FgColorR, music().FgColorG, music().FgColorB), swatch);
+}
+
+TEST_F(Devices, MusicModeSaysWhenItHearsNothing) {
+    KeyboardReady();
+    auto* modes = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_modeSelect"));
+    CControlUI* status = PageControl(kKindKeyboard, "light_music_status");
+    ASSERT_NE(status, nullptr);
+    modes->SelectItem(29, true);
+    EXPECT_TRUE(status->IsVisible());  // no helper sends anything here
+    // Spectrum blocks come: it hears; they stop: it says so again.
+    hub.FeedAudio(1, std::string(4 * 64, '\0'));
+    EXPECT_TRUE(hub.SoundSourceLive());
+    EXPECT_FALSE(status->IsVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return status->IsVisible(); },
+                                AppDeviceHub::kSoundSourceQuietMs + 3000));
+    // Other modes have nothing to hear.
+    modes->SelectItem(6, true);
+    EXPECT_FALSE(status->IsVisible());
+}
+
+TEST_F(Devices, SameModeLightsEveryDeviceInStepUntilOneIsChanged) {
+    KeyboardReady();
+    // Every device read (a read-back ends a synchronisation).
+    ASSERT_TRUE(Until([&] {
+        for (int kind : {kKindMouse, kKindMousePad})
+            if (!Entry(kind)->HasConnected()) return false;
+        return true;
+    }));
+    KeyboardModel& model = *Keyboard();
+    DeviceModel& mouseModel = *Page(kKindMouse)->Model();
+    DeviceModel& padModel = *Page(kKindMousePad)->Model();
+    auto* modes = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_modeSelect"));
+    CControlUI* same = PageControl(kKindKeyboard, "deng_same_mode");
+
+    // A mode the others have no counterpart of offers no press.
+    modes->SelectItem(7, true);
+    ASSERT_TRUE(Until([&] { return model.GetLightInfo().SelectItem == 7; }));
+    EXPECT_FALSE(same->IsVisible());
+
+    modes->SelectItem(23, true);  // blink
+    ASSERT_TRUE(Until([&] { return model.GetLightInfo().SelectItem == 23; }));
+    ASSERT_TRUE(same->IsVisible());
+    Click(same);
+    ASSERT_TRUE(Until([&] {
+        return mouse->Area(SimArea::Params)[1] == 4 && pad->Area(SimArea::Params)[1] == 4;
+    }));
+    for (int kind : {kKindKeyboard, kKindMouse, kKindMousePad}) {
+        EXPECT_EQ(Page(kind)->Model()->Light().LightSynced.load(), 1) << kind;
+        EXPECT_TRUE(Until([&] { return Entry(kind)->IsSynchronised(); })) << kind;
+    }
+    EXPECT_EQ(mouseModel.GetLightInfo().SelectItem, 4);
+    EXPECT_TRUE(Until([&] { return Page(kKindMouse)->LightItem()->GetSelectedMode() == 4; }));
+    padModel.UseSelectedProfile();  // kept in its profile
+    EXPECT_EQ(padModel.GetLightInfo().SelectItem, 4);
+
+    // The mouse's own change takes only the mouse out.
+    Entry(kKindMouse)->Select(true);
+    auto* brightness = dynamic_cast<CSliderUI*>(PageControl(kKindMouse, "deng_light_slider"));
+    brightness->SetValue(1);
+    brightness->SendNotify(QStringLiteral("valuechanged"));
+    ASSERT_TRUE(Until([&] { return !Entry(kKindMouse)->IsSynchronised(); }));
+    EXPECT_EQ(mouseModel.Light().LightSynced.load(), 0);
+    EXPECT_EQ(model.Light().LightSynced.load(), 1);
+    EXPECT_EQ(padModel.Light().LightSynced.load(), 1);
+    EXPECT_TRUE(Entry(kKindKeyboard)->IsSynchronised());
+
+    // The zone choice leaves the keyboard in step.
+    Entry(kKindKeyboard)->Select(true);
+    auto* zones = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "light_combo_ZZCCmodeSelect"));
+    ASSERT_GT(zones->GetCount(), 2);
+    zones->SelectItem(2, true);
+    ASSERT_TRUE(Until([&] { return keyboard->Area(SimArea::Params)[18] == 2; }));
+    EXPECT_EQ(model.Light().LightSynced.load(), 1);
+
+    // One device left listed: nothing lights in step, and no press is offered.
+    mouse->Unplug(SimRoute::Cable);
+    pad->Unplug(SimRoute::Cable);
+    ASSERT_TRUE(Until([&] { return ShownEntries() == 1; }));
+    EXPECT_EQ(model.Light().LightSynced.load(), 0);
+    EXPECT_FALSE(same->IsVisible());
+    EXPECT_TRUE(Until([&] { return !Entry(kKindKeyboard)->IsSynchronised(); }));
+}
+
+// The headset as well.
+class WithHeadset : public Devices {
+  protected:
+    std::unique_ptr<VirtualDevice> headset = VirtualDevice::Create(SimKind::Headset, backend);
+};
+
+TEST_F(WithHeadset, HeadsetPageOffersNoLighting) {
+    ASSERT_TRUE(Until([&] { return ShownEntries() == 4; }));
+    Entry(kKindHeadset)->Select(true);
+    // It has no lights: no lighting tab or editor, its page opens on its sound.
+    ASSERT_TRUE(Until(
+        [&] { return PageControl(kKindHeadset, "device_voice_page")->Widget()->isVisible(); }));
+    EXPECT_FALSE(PageControl(kKindHeadset, "deng_Op_tab")->IsVisible());
+    EXPECT_FALSE(Page(kKindHeadset)->LightItem()->Widget()->isVisible());
+    EXPECT_TRUE(PageControl(kKindHeadset, "6533_voice_Op_tab")->IsVisible());
+    // The other pages keep theirs.
+    Entry(kKindMousePad)->Select(true);
+    EXPECT_TRUE(Until([&] { return Page(kKindMousePad)->LightItem()->Widget()->isVisible(); }));
 }
 
 TEST_F(Devices, ProfileManagerActsOnTheSelectedDevice) {

@@ -159,6 +159,8 @@ TEST_F(Shell, LightControlSwitchIsAppliedAndAnnounced) {
     EXPECT_EQ(hub.lightControl, (std::vector<int>{0, 1}));
 }
 
+// Without a device in a music mode (this shell has none) the helper is only greeted: it does
+// not capture. The end stops it all the same.
 TEST_F(Shell, AudioHelperGetsItsStartAndStopRequests) {
     MessagePortClient helper;
     ASSERT_TRUE(helper.Connect());
@@ -176,17 +178,11 @@ TEST_F(Shell, AudioHelperGetsItsStartAndStopRequests) {
         EXPECT_EQ(m.name, kAudioRequestMessage);
         requests.push_back({m.wParam, m.lParam});
     }
-    // Started: its start requests, then what a helper started anew would not know: the music
-    // colour and the tuning values.
-    EXPECT_EQ(requests, (std::vector<std::pair<int64_t, int64_t>>{{0, ::getpid()},
-                                                                  {3, 0},
-                                                                  {1, 0},
-                                                                  {6, 100},
-                                                                  {7, 100},
-                                                                  {8, 100},
-                                                                  {2, 0},
-                                                                  {4, 0},
-                                                                  {5, 0}}));
+    // Greeted: who we are, then what a helper started anew would not know: the music colour and
+    // the tuning values. No device plays music here, so it is not asked to capture.
+    EXPECT_EQ(requests,
+              (std::vector<std::pair<int64_t, int64_t>>{
+                  {0, ::getpid()}, {6, 100}, {7, 100}, {8, 100}, {2, 0}, {4, 0}, {5, 0}}));
     EXPECT_EQ(colours, std::vector<std::string>{EncodeMusicColour(wnd->GetMusicSettings())});
 }
 

@@ -32,17 +32,28 @@ class MusicLighting : public WindowFixture {
     KeyboardModel& Keyboard() {
         return *dynamic_cast<KeyboardModel*>(hub.Core().FindDevice(kKindKeyboard));
     }
-    void KeyboardInMusicMode() {
+    // On the keyboard's worker, as the lighting editor changes the mode; `mode` 1 leaves
+    // music for the wave.
+    void KeyboardInMusicMode(uint8_t mode = 29) {
         ASSERT_TRUE(Until([&] { return Keyboard().RecordRead(); }));
-        KeyboardModel& model = Keyboard();
-        LightRecord info = model.GetLightInfo();
-        info.SelectItem = 29;
-        info.Light = 4;
-        model.SetLightInfo(info);
-        model.ApplyProfile();
-        AudioLightRecord audio{};
-        audio.FgColorR = 255;
-        model.SetAudioLightInfo(audio);
+        Event done;
+        Keyboard().Post(DeviceOp::kChangeLight, [&done, mode](DeviceModel& model) {
+            LightRecord info = model.GetLightInfo();
+            info.SelectItem = mode;
+            info.Light = 4;
+            model.SetLightInfo(info);
+            model.ApplyProfile();
+            AudioLightRecord audio{};
+            audio.FgColorR = 255;
+            model.SetAudioLightInfo(audio);
+            done.Set();
+            return OperationDone{};
+        });
+        ASSERT_TRUE(done.Wait(5000));
+    }
+    int SpectrumBlocks() const {
+        return int(std::count_if(received.begin(), received.end(),
+                                 [](const PortMessage& m) { return m.dwData == 1; }));
     }
     // Whether any light of the keyboard shows red, on the page's model or on the device.
     bool ModelLit() {
@@ -109,14 +120,26 @@ class MusicFromTheHelper : public MusicLighting {
     }
 };
 
-TEST_F(MusicFromTheHelper, TheHelperTheWindowStartsLightsTheKeyboardUntilTheEnd) {
+TEST_F(MusicFromTheHelper, TheHelperCapturesOnlyWhileTheKeyboardPlaysMusic) {
     ASSERT_TRUE(Until([&] { return port.HasClient(kAudioHelperTitle); }));
+    ASSERT_TRUE(Until([&] { return Keyboard().RecordRead(); }));
+    // The keyboard runs its own wave: the helper is connected but sends no sound.
+    QTest::qWait(500);
+    EXPECT_EQ(SpectrumBlocks(), 0);
+
     KeyboardInMusicMode();
     EXPECT_TRUE(Until([&] { return ModelLit(); }));
     EXPECT_TRUE(Until([&] { return DeviceLit(); }));
     EXPECT_NE(std::count_if(received.begin(), received.end(),
                             [](const PortMessage& m) { return m.dwData == 2; }),
               0);
+
+    // Back to the wave: the helper stops sending.
+    KeyboardInMusicMode(1);
+    QTest::qWait(300);
+    const int stopped = SpectrumBlocks();
+    QTest::qWait(300);
+    EXPECT_EQ(SpectrumBlocks(), stopped);
 
     // The window's end sends the stop requests, and the helper goes with it.
     wnd->Shutdown();
