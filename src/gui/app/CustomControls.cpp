@@ -8,6 +8,7 @@
 #include "gui/devices/DevicePage.h"
 #include "gui/devices/DevicePower.h"
 #include "gui/lighting/LightControl.h"
+#include "gui/macros/MacroControl.h"
 #include "gui/profiles/DeviceProfile.h"
 #include "gui/ui/ColorPalette.h"
 #include "gui/ui/Controls.h"
@@ -47,7 +48,7 @@ void RegisterCustomControls() {
         {"CRedioMacroButtonUI", Registered<COptionUI>("RedioMacroButton")},
         {"CAudioRecordUI", Registered<CBlankUI>("AudioRecord")},
         {"CLightControlUI", [] { return new CLightControlUI; }},
-        {"CMacroControlUI", Registered<CHorizontalLayoutUI>("MacroControl")},
+        {"CMacroControlUI", [] { return new CMacroControlUI; }},
         {"CKeySetControlUI", Registered<CHorizontalLayoutUI>("KeySetControl")},
         {"CDeviceProfileUI", [] { return new CDeviceProfileUI; }},
         {"CShootControlUI", Registered<CHorizontalLayoutUI>("ShootControl")},

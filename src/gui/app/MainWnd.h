@@ -20,6 +20,7 @@
 namespace tavro {
 
 class AudioGuard;
+class CDeviceHook;
 class CTalvenUSBDevice;
 class MessagePort;
 
@@ -86,6 +87,12 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     QString ChooseOpenFile(const QString& filter) override;
     QString ChooseSaveFile(const QString& filter) override;
     void StartShellTimer(int id, int ms) override { SetTimer(id, ms); }
+    bool SetInputHook(int mode) override;
+    void LockDeviceList(bool locked) override;
+    // The input hook's backend; by default the one the session allows (CreateInputHook),
+    // made when it is first installed.
+    void SetInputHookBackend(std::unique_ptr<CDeviceHook> hook);
+    CDeviceHook* InputHook() const { return hook_.get(); }
     // The background chosen in the skin window.
     void ApplySkinChange(bool isColor, const QColor& color, const QString& image);
     // Popup windows register themselves while they are open (null when closed).
@@ -142,6 +149,8 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     void TellScreenSize();
     // The page of a model, if it has a shown entry.
     CTalvenUSBDevice* PageOfModel(const DeviceModel* model) const;
+    // An event of the input hook: to the selected page's editors while the window is awake.
+    void OnHookEvent(int mode, const HookEvent& event);
 
     IDeviceHub& hub_;
     MessagePort* port_;
@@ -162,6 +171,7 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     bool awake_ = true;
     bool shutDown_ = false;
     GameLighting gameLighting_;
+    std::unique_ptr<CDeviceHook> hook_;
 };
 
 }  // namespace tavro

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "core/devices/Operations.h"
+#include "core/macros/InputHook.h"
 
 namespace tavro {
 
@@ -27,6 +28,16 @@ class IShellHost {
     // Starts one of the window's one-shot timers; when it fires the selected page's
     // controllers get OnShellTimer.
     virtual void StartShellTimer(int id, int ms) = 0;
+    // The input hook (CDeviceHook): installed for a mode (HookMode), or removed with kHookOff.
+    // Its events come to the selected page's controllers (PageController::OnHookEvent). False
+    // when no hook can run in this session.
+    virtual bool SetInputHook(int mode) {
+        (void)mode;
+        return false;
+    }
+    // While a macro is recorded the device under it must not change: the device list is
+    // locked.
+    virtual void LockDeviceList(bool locked) { (void)locked; }
 
   protected:
     ~IShellHost() = default;
@@ -52,6 +63,15 @@ class PageController {
         (void)id;
         return false;
     }
+    // An event of the input hook installed in `mode`. True when it was this controller's.
+    virtual bool OnHookEvent(int mode, const HookEvent& event) {
+        (void)mode;
+        (void)event;
+        return false;
+    }
+    // The page goes out of use (its device's entry is hidden, the program ends): whatever
+    // waits for input ends now.
+    virtual void OnLeaving() {}
 };
 
 // "DPI_color_option_12" -> 12 for the prefix "DPI_color_option_"; -1 when the name is not the
