@@ -43,6 +43,8 @@ constexpr ScanRow kScanRows[] = {
     {KEY_KPJPCOMMA, 0x5C, false},
     {KEY_KPENTER, 0x1C, true},
     {KEY_RIGHTCTRL, 0x1D, true},
+    // The system's key hook marks Right Shift as extended as well.
+    {KEY_RIGHTSHIFT, 0x36, true},
     {KEY_KPSLASH, 0x35, true},
     {KEY_SYSRQ, 0x37, true},
     {KEY_RIGHTALT, 0x38, true},
