@@ -15,6 +15,10 @@
 #include "core/devices/DeviceModel.h"
 #include "core/hub/DeviceHub.h"
 
+namespace tavro {
+class MacroStore;
+}
+
 namespace tavro::commands {
 
 // "keyboard", "mouse", "pad", "headset" for a kind code (receiver codes as their cable kind).
@@ -95,6 +99,12 @@ std::string CodeText(uint32_t code);
 std::string CodeWord(uint32_t code);
 // "wave" for the mode text id "light_mode_wave": the name the command line takes.
 std::string StableModeName(const std::string& textId);
+
+// A macro of the list by its name or its index; -1 when there is none.
+int FindMacro(const MacroStore& store, const std::string& word);
+// "macro show|add|rename|delete|export|record" (Macros.cpp).
+bool IsMacroEditAction(const std::string& action);
+int RunMacroEdit(Context& context, const std::vector<std::string>& args);
 
 // The lists behind "light modes" and "key names".
 int RunLightModes(Context& context, const std::vector<std::string>& args);

@@ -114,6 +114,21 @@ void CMacroControlUI::LoadMacroList() {
     ShowActions();
 }
 
+void CMacroControlUI::ReloadList() {
+    const int selected = store_.GetSelectedMacro();
+    const std::string guid = selected >= 0 ? store_.Macros()[size_t(selected)].guid : "";
+    LoadMacroList();
+    int index = -1;
+    for (size_t i = 0; i < store_.Macros().size() && !guid.empty(); ++i)
+        if (store_.Macros()[i].guid == guid) index = int(i);
+    if (index < 0) {
+        ShowSelectionState(false);
+        return;
+    }
+    if (CListUI* list = NameList()) list->SelectItem(index);
+    SelectMacro();
+}
+
 int CMacroControlUI::GetSelectedMacro() const {
     return store_.GetSelectedMacro();
 }

@@ -30,6 +30,8 @@ class CMacroControlUI : public CHorizontalLayoutUI {
     void SetDataFolder(const std::string& folder);
     // Fills "macro_name_list" from "macro.config"; nothing is selected.
     void LoadMacroList();
+    // Reads the list again, keeping the selected macro selected when it is still there.
+    void ReloadList();
     std::vector<std::string> GetMacroNames() const { return store_.GetMacroNames(); }
     int GetSelectedMacro() const;
     // Shows the macro selected in "macro_name_list" (its actions from its file).

@@ -56,6 +56,17 @@ void MacroController::MacroListChanged() {
     page_.Refresh();
 }
 
+void MacroController::Refresh() {
+    if (!editor_ || IsRecording()) return;
+    std::vector<std::string> names;
+    {
+        auto lock = device_.LockState();
+        names = device_.NameLists().macroNames;
+    }
+    if (names == editor_->GetMacroNames()) return;
+    editor_->ReloadList();
+}
+
 void MacroController::DeleteSelectedMacro() {
     const int index = editor_->GetSelectedMacro();
     if (index < 0 || !host_.Confirm("message_text_4")) return;

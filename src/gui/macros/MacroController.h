@@ -27,6 +27,9 @@ class MacroController : public PageController {
     void OnOperationDone(const OperationDone& done) override;
     bool OnHookEvent(int mode, const HookEvent& event) override;
     void OnLeaving() override { StopRecording(); }
+    // The macro list changed under the editor (tavroctl through the program): it is shown
+    // anew, the selection kept where it can be.
+    void Refresh() override;
 
     // Starts recording with a time mode (RecordTimeMode) and a recording hook mode.
     void StartRecording(int timeMode, int hookMode);

@@ -70,8 +70,8 @@ TEST(InputHook, EveryCaptureRowCanBeTyped) {
         for (int code = 1; code < 256 && !reached; ++code) {
             uint8_t scan = 0;
             bool extended = false;
-            reached = ScanCodeOfLinuxKey(code, scan, extended) &&
-                      FindKeyRowByScan(scan, extended) == row;
+            reached =
+                ScanCodeOfLinuxKey(code, scan, extended) && FindKeyRowByScan(scan, extended) == row;
         }
         EXPECT_TRUE(reached) << kKeyTable[row].name;
     }
@@ -84,9 +84,8 @@ TEST(InputHook, ButtonsBecomeMouseMessages) {
         int message;
         uint32_t xButton;
     } cases[] = {
-        {BTN_LEFT, true, 0x0201, 0},   {BTN_LEFT, false, 0x0202, 0},
-        {BTN_RIGHT, true, 0x0204, 0},  {BTN_MIDDLE, false, 0x0208, 0},
-        {BTN_SIDE, true, 0x020B, 1},   {BTN_EXTRA, false, 0x020C, 2},
+        {BTN_LEFT, true, 0x0201, 0},    {BTN_LEFT, false, 0x0202, 0}, {BTN_RIGHT, true, 0x0204, 0},
+        {BTN_MIDDLE, false, 0x0208, 0}, {BTN_SIDE, true, 0x020B, 1},  {BTN_EXTRA, false, 0x020C, 2},
         {BTN_TASK, true, 0, 0},
     };
     for (const auto& c : cases) {
