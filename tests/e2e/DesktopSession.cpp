@@ -164,6 +164,12 @@ void DesktopSession::StartProgram(const std::string& simulate, int entries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
 }
 
+CommandResult DesktopSession::Tavroctl(const std::vector<std::string>& args) const {
+    std::vector<std::string> argv{TAVRO_RUNTIME_DIR "/tavroctl"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunCommand(argv, ProgramEnv());
+}
+
 Json::Value DesktopSession::Tree(const std::string& window) const {
     std::map<std::string, std::string> env = ProgramEnv();
     const CommandResult r =
@@ -176,10 +182,11 @@ Json::Value DesktopSession::Tree(const std::string& window) const {
     return tree["windows"];
 }
 
-std::optional<UiControl> DesktopSession::Find(const std::string& name, int n) const {
+std::optional<UiControl> DesktopSession::Find(const std::string& name, int n,
+                                              const std::string& window) const {
     std::optional<UiControl> found;
     int seen = 0;
-    for (const Json::Value& w : Tree())
+    for (const Json::Value& w : Tree(window))
         for (const Json::Value& root : w["controls"])
             Walk(root, [&](const Json::Value& c) {
                 if (!found && c["name"].asString() == name && c["visible"].asBool() && seen++ == n)

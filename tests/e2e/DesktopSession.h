@@ -59,8 +59,10 @@ class DesktopSession : public ::testing::Test {
 
     // The description of the program's windows (all, or those of one class).
     Json::Value Tree(const std::string& window = "MainWnd") const;
-    // The `n`-th visible control of that name in the main window, if there is one now.
-    std::optional<UiControl> Find(const std::string& name, int n = 0) const;
+    // The `n`-th visible control of that name in the main window (or the windows of another
+    // class), if there is one now.
+    std::optional<UiControl> Find(const std::string& name, int n = 0,
+                                  const std::string& window = "MainWnd") const;
     // Waits until the `n`-th visible control of that name is there, and returns it.
     UiControl WaitForControl(const std::string& name, int n = 0, int ms = 10000) const;
 
@@ -81,6 +83,12 @@ class DesktopSession : public ::testing::Test {
     // A memory area of a virtual device as its state file holds it now ("params" of
     // "keyboard", ...); empty when the file cannot be read.
     std::vector<uint8_t> DeviceArea(const std::string& kind, const std::string& area) const;
+
+    // tavroctl beside the running program (its commands that drive devices run in the
+    // program).
+    CommandResult Tavroctl(const std::vector<std::string>& args) const;
+    // The virtual devices' memory and the devices' data folders ("data/keyboard/").
+    std::string StateDir() const { return dir_.Path() + "state/"; }
 
     const std::string& Display() const { return display_; }
     std::string LogPath() const { return dir_.Path() + "program.log"; }
