@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -140,7 +141,7 @@ std::map<std::string, std::string> DesktopSession::ProgramEnv() const {
 }
 
 void DesktopSession::StartProgram(const std::string& simulate, int entries) {
-    ASSERT_EQ(::mkdir((dir_.Path() + "run").c_str(), 0700), 0);
+    ASSERT_TRUE(::mkdir((dir_.Path() + "run").c_str(), 0700) == 0 || errno == EEXIST);
     std::map<std::string, std::string> env = ProgramEnv();
     env["TAVRO_SIMULATE"] = simulate;
     program_ = Spawn({TAVRO_RUNTIME_DIR "/tavro-qlx40", "--sim-state", dir_.Path() + "state"}, env,
@@ -195,9 +196,10 @@ std::optional<UiControl> DesktopSession::Find(const std::string& name, int n,
     return found;
 }
 
-UiControl DesktopSession::WaitForControl(const std::string& name, int n, int ms) const {
+UiControl DesktopSession::WaitForControl(const std::string& name, int n, int ms,
+                                         const std::string& window) const {
     std::optional<UiControl> found;
-    WaitUntil([&] { return (found = Find(name, n)).has_value(); }, ms);
+    WaitUntil([&] { return (found = Find(name, n, window)).has_value(); }, ms);
     EXPECT_TRUE(found) << "no visible control \"" << name << "\" (" << n << ")";
     return found.value_or(UiControl{});
 }
@@ -255,6 +257,15 @@ std::vector<uint8_t> DesktopSession::DeviceArea(const std::string& kind,
     return bytes;
 }
 
+std::string DesktopSession::Listen(const std::string& title) {
+    const std::string out = dir_.Path() + "listen" + std::to_string(listeners_.size());
+    const pid_t pid = Spawn({TAVRO_RUNTIME_DIR "/tavroctl", "--json", "listen", "--as", title},
+                            ProgramEnv(), out, out + ".err");
+    EXPECT_GT(pid, 0);
+    if (pid > 0) listeners_.push_back(pid);
+    return out;
+}
+
 void DesktopSession::StopProgram() {
     if (program_ <= 0) return;
     ::kill(program_, SIGTERM);
@@ -275,6 +286,11 @@ void DesktopSession::TearDown() {
         std::cerr << "kept the screen and the program's diagnostics: " << keep << name
                   << ".{png,log}\n";
     }
+    for (const pid_t listener : listeners_) {
+        ::kill(listener, SIGTERM);
+        Reap(listener, 5000);
+    }
+    listeners_.clear();
     StopProgram();
     if (xvfb_ > 0) {
         ::kill(-xvfb_, SIGTERM);

@@ -54,17 +54,24 @@ class DesktopSession : public ::testing::Test {
     // program's diagnostics are kept under the build folder and named in the output.
     void TearDown() override;
 
-    // Starts the program and waits until its window lists `entries` devices.
+    // Starts the program and waits until its window lists `entries` devices. After
+    // StopProgram it starts anew with the folders and device memory of the run before.
     void StartProgram(const std::string& simulate = "keyboard,mouse,pad", int entries = 3);
+    // Ends the program as the tray menu's exit does.
+    void StopProgram();
+    // Starts `tavroctl listen --json --as TITLE` beside the program; it ends with the session.
+    // Returns the file its lines go to.
+    std::string Listen(const std::string& title);
 
     // The description of the program's windows (all, or those of one class).
     Json::Value Tree(const std::string& window = "MainWnd") const;
-    // The `n`-th visible control of that name in the main window (or the windows of another
-    // class), if there is one now.
+    // The `n`-th visible control of that name in a window (the main one unless named), if
+    // there is one now.
     std::optional<UiControl> Find(const std::string& name, int n = 0,
                                   const std::string& window = "MainWnd") const;
     // Waits until the `n`-th visible control of that name is there, and returns it.
-    UiControl WaitForControl(const std::string& name, int n = 0, int ms = 10000) const;
+    UiControl WaitForControl(const std::string& name, int n = 0, int ms = 10000,
+                             const std::string& window = "MainWnd") const;
 
     // Clicks the device list entry named `entry` and waits until its page shows
     // `pageControl`.
@@ -87,20 +94,22 @@ class DesktopSession : public ::testing::Test {
     // tavroctl beside the running program (its commands that drive devices run in the
     // program).
     CommandResult Tavroctl(const std::vector<std::string>& args) const;
-    // The virtual devices' memory and the devices' data folders ("data/keyboard/").
-    std::string StateDir() const { return dir_.Path() + "state/"; }
 
     const std::string& Display() const { return display_; }
     std::string LogPath() const { return dir_.Path() + "program.log"; }
+    // The program's folders: its settings, and its data, which on virtual devices it keeps
+    // with their state.
+    std::string ConfigDir() const { return dir_.Path() + "config/TAVRO QLX40 Driver/"; }
+    std::string DataDir() const { return dir_.Path() + "state/data/"; }
 
   private:
     std::map<std::string, std::string> ProgramEnv() const;
-    void StopProgram();
 
     TempDir dir_;
     std::string display_;
     pid_t xvfb_ = -1;
     pid_t program_ = -1;
+    std::vector<pid_t> listeners_;
 };
 
 }  // namespace tavro::test

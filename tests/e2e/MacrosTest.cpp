@@ -69,9 +69,9 @@ TEST_F(MacroEditor, RecordedKeysBecomeAMacroTheKeyboardHolds) {
     ASSERT_TRUE(WaitUntil([&] { return Find("macro_delay", 3).has_value(); }));
     Click(stop);
     ASSERT_TRUE(WaitUntil([&] { return Find("macro_btn_starredio").has_value(); }));
-    Screenshot(StateDir() + "recorded.png");
+    Screenshot(DataDir() + "recorded.png");
 
-    const Json::Value macro = MacroFile(StateDir() + "data/keyboard/");
+    const Json::Value macro = MacroFile(DataDir() + "keyboard/");
     ASSERT_EQ(macro["Events"].size(), 4u) << macro.toStyledString();
     const char* actions[] = {"down", "up", "down", "up"};
     const int buttons[] = {0x04, 0x04, 0x05, 0x05};  // A, A, B, B

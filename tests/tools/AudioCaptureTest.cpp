@@ -130,6 +130,9 @@ class PortServer {
         m.name = kAudioRequestMessage;
         m.wParam = wParam;
         m.lParam = lParam;
+        SendToHelper(m);
+    }
+    void SendToHelper(const PortMessage& m) {
         const std::string frame = EncodeFrame(m);
         ASSERT_EQ(::send(Helper(), frame.data(), frame.size(), MSG_NOSIGNAL),
                   ssize_t(frame.size()));
@@ -270,6 +273,42 @@ TEST_F(AudioHelper, StreamsSpectrumBlocksWhileAskedAndEndsWhenTheProgramLeaves) 
     ASSERT_TRUE(server.Until([&] { return helper->HasEnded(); }));
     EXPECT_EQ(helper->ExitCode(), kCaptureExitOk) << helper->Err();
     EXPECT_EQ(helper->Err(), "");
+}
+
+TEST_F(AudioHelper, SensitivityRequestsScaleTheirRangeOfTheSpectrum) {
+    PortServer server(MessagePortPath());
+    auto helper = StartRegistered(server, {"--loop"});
+    StartRequests(server);
+    ASSERT_TRUE(server.Until([&] { return server.Blocks() >= 2; })) << helper->Err();
+    // A music colour that is not one is told, not taken, and is not the helper's end.
+    PortMessage colour;
+    colour.name = kCopyDataMessage;
+    colour.hasData = true;
+    colour.dwData = kMusicColourDwData;
+    colour.data = std::string(40, '\xff');
+    server.SendToHelper(colour);
+    // The 1 kHz tone is in the middle range; values outside 0-200 % are brought into it.
+    const struct {
+        int64_t request, percent;
+        int32_t low, high;  // what the tone's bin may be
+    } cases[] = {
+        {kRequestTuneGreen, 0, 0, 0},
+        {kRequestTuneRed, 0, 0, 0},  // the bass: the middle stays silent
+        {kRequestTuneGreen, 100, 7000, 8192},
+        {kRequestTuneBlue, 0, 7000, 8192},
+        {kRequestTuneGreen, 1000, 8192, 8192},  // twice the tone's level, at most the top
+        {kRequestTuneGreen, -5, 0, 0},
+    };
+    for (const auto& c : cases) {
+        server.SendToHelper(c.request, c.percent);
+        const size_t before = server.Blocks();
+        // A block on its way may still have the old value: the third after is new.
+        ASSERT_TRUE(server.Until([&] { return server.Blocks() >= before + 3; }));
+        const std::vector<int32_t> last = Values(server.CopyData().back().data);
+        EXPECT_GE(last[21], c.low) << c.request << " " << c.percent;
+        EXPECT_LE(last[21], c.high) << c.request << " " << c.percent;
+    }
+    EXPECT_FALSE(helper->HasEnded()) << helper->Err();
 }
 
 TEST_F(AudioHelper, EndsCleanlyWhenTheProgramGoesAwayOrOnASignal) {

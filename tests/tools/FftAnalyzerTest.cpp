@@ -219,3 +219,19 @@ TEST(WavInput, RefusesWhatItCannotPlayAndSaysWhy) {
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
     EXPECT_FALSE(reader.Open(dir.Path(), &error));  // a folder
 }
+
+TEST(Sensitivity, ScalesEachRangeWithinTheValueRange) {
+    // At 48 kHz a value is 46.875 Hz wide: values 0-5 are the bass, 6-42 the middle.
+    SpectrumBlock block;
+    block.fill(4000);
+    ApplySensitivity(block, {50, 0, 300}, 48000);
+    EXPECT_EQ(block[0], 2000);
+    EXPECT_EQ(block[5], 2000);
+    EXPECT_EQ(block[6], 0);
+    EXPECT_EQ(block[42], 0);
+    EXPECT_EQ(block[43], 8000);  // 300 % is taken as the top, 200 %
+    block.fill(kMax);
+    ApplySensitivity(block, {100, 200, 100}, 48000);
+    EXPECT_EQ(block[20], kMax);
+    EXPECT_EQ(block[499], kMax);
+}

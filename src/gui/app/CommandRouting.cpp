@@ -24,7 +24,15 @@ void CMainWnd::RouteCommand(TNotifyUI& msg) {
             return SetLightControl(GetLightControl() ? 0 : 1);
         if (IsControl(name, "device_select_prev")) return SelectNextEntry(-1);
         if (IsControl(name, "device_select_next")) return SelectNextEntry(1);
+        if (IsControl(name, "skinbtn")) return OpenSkinWindow();
+        if (IsControl(name, "setbtn")) return OpenSettingsWindow(false);
+        if (IsControl(name, "music_setting_btn")) return OpenMusicWindow();
     }
+    // The tuning sliders of the music lighting belong to the audio helper, not to a device.
+    if ((msg.type == QLatin1String("valuechanged") ||
+         msg.type == QLatin1String("movevaluechanged")) &&
+        OnTuningSlider(name, int(msg.wParam)))
+        return;
     // Everything else belongs to the selected device's page; without one it does nothing.
     if (CTalvenUSBDevice* page = SelectedDevice(); page && page->Model() && page->Route(msg))
         return;
@@ -44,10 +52,12 @@ void CMainWnd::NoticeText(const QString& text) {
 }
 
 QString CMainWnd::ChooseOpenFile(const QString& filter) {
+    if (chooseFile_) return chooseFile_(true, filter);
     return QFileDialog::getOpenFileName(this, {}, {}, filter);
 }
 
 QString CMainWnd::ChooseSaveFile(const QString& filter) {
+    if (chooseFile_) return chooseFile_(false, filter);
     return QFileDialog::getSaveFileName(this, {}, {}, filter);
 }
 
@@ -58,6 +68,7 @@ void CMainWnd::OnMenuCommand(const MenuCommand& command) {
         return;
     }
     if (command.name == QLatin1String("show")) return ShowFromTray();
+    if (command.name == QLatin1String("about")) return OpenAboutWindow();
     if (command.name == QLatin1String("light")) return SetLightControl(GetLightControl() ? 0 : 1);
     DebugLogf("tray menu %s: no handler yet", qPrintable(command.name));
 }

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "gui/app/AudioRecord.h"
+#include "gui/app/SetWnd.h"
 #include "gui/devices/DeviceOption.h"
 #include "gui/devices/DevicePage.h"
 #include "gui/devices/DevicePower.h"
@@ -38,7 +40,7 @@ void RegisterCustomControls() {
         {"CSelectPanelUI", [] { return new CSelectPanelUI; }},
         {"CDeviceKeyButtonUI", [] { return new CDeviceKeyButtonUI; }},
         {"CCloudShareListItemUI", Registered<CListContainerElementUI>("CloudShareListItem")},
-        {"CUpdateInfoListItemUI", Registered<CListContainerElementUI>("UpdateInfoListItem")},
+        {"CUpdateInfoListItemUI", [] { return new CUpdateInfoListItemUI; }},
         {"CDeviceOptionUI", [] { return new CDeviceOptionUI; }},
         {"CMpDevicePowerUI", [] { return new CMpDevicePowerUI; }},
         {"CComboEditContainerElementUI",
@@ -46,7 +48,7 @@ void RegisterCustomControls() {
         {"CHandImgButtonUI", [] { return new CHandImgButtonUI; }},
         {"CHandImgSelectButtonUI", [] { return new CHandImgSelectButtonUI; }},
         {"CRedioMacroButtonUI", Registered<COptionUI>("RedioMacroButton")},
-        {"CAudioRecordUI", Registered<CBlankUI>("AudioRecord")},
+        {"CAudioRecordUI", [] { return new CAudioRecordUI; }},
         {"CLightControlUI", [] { return new CLightControlUI; }},
         {"CMacroControlUI", [] { return new CMacroControlUI; }},
         {"CKeySetControlUI", Registered<CHorizontalLayoutUI>("KeySetControl")},

@@ -141,6 +141,7 @@ CMainWnd::CMainWnd(IDeviceHub& hub, MessagePort* port)
       audioHelper_(HelperProgramPath("tavro-audio-capture")),
       trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     setWindowTitle(QString::fromUtf8(kProductName));
+    releaseUrl_ = QStringLiteral(TAVRO_RELEASES_URL);
 }
 
 CMainWnd::~CMainWnd() {
@@ -176,6 +177,7 @@ void CMainWnd::OnWindowInit() {
     // The program controls the devices' lighting from now on; other programs learn so.
     if (port_) port_->Broadcast(Message(kLightControlAnnounceMessage, 1, 1));
     ApplyLanguage(ReadLanguageIndex());
+    ApplyStoredSkin();
     ShowLightControl();
     TellScreenSize();
     hub_.CreateStartupDevices(*this);
@@ -196,6 +198,7 @@ void CMainWnd::OnWindowInit() {
         CMsgWnd::ShowMessage(this, {}, QStringLiteral("message_record_open_failed"), true,
                              pm_.GetDPI(), 0);
     SetTimer(kTimerLayoutScale, 100);
+    LoadMusicSettings();
 }
 
 // --- Messages ---------------------------------------------------------------------------
@@ -245,7 +248,7 @@ void CMainWnd::OnPrivateMessage(int msg, qint64 wParam, qint64 lParam) {
             UpdateNoDeviceLink();
             break;
         case kMsgOpenSettings:
-            DebugLog("open the settings window: it is not part of this program yet");
+            OpenSettingsWindow(true);
             break;
         case kMsgClearSettingsMark:
             if (CControlUI* set = FindControl(QStringLiteral("setbtn")))
@@ -292,6 +295,7 @@ void CMainWnd::OnRegisteredMessage(const PortMessage& message) {
     } else if (name == kCopyDataMessage) {
         if ((message.dwData == 1 || message.dwData == 2) && !message.data.empty())
             hub_.FeedAudio(message.dwData, message.data);
+        if (message.dwData == 1 && !message.data.empty()) ShowAudioLevels(message.data);
     } else if (std::find_if(std::begin(kGameMessages), std::end(kGameMessages), [&](const char* g) {
                    return Is(name, g);
                }) != std::end(kGameMessages)) {
@@ -310,9 +314,12 @@ void CMainWnd::OnRegisteredMessage(const PortMessage& message) {
 }
 
 void CMainWnd::OnClientRegistered(const std::string& title) {
-    // The audio helper, newly started or started anew: it gets its start requests.
-    if (title == kAudioHelperTitle && audioGuard_)
-        audioGuard_->Send({{0, ::getpid()}, {3, 0}, {1, 0}});
+    // The audio helper, newly started or started anew: it gets its start requests, then the
+    // music colour and the tuning values (it knows nothing of what an earlier one was told).
+    if (title != kAudioHelperTitle || !audioGuard_) return;
+    audioGuard_->Send({{0, ::getpid()}, {3, 0}, {1, 0}});
+    SendMusicColour(music_.Get());
+    audioGuard_->Send({{6, tuning_[0]}, {7, tuning_[1]}, {8, tuning_[2]}});
 }
 
 void CMainWnd::OnGameEvent(int64_t action, int64_t mode) {
@@ -387,6 +394,7 @@ void CMainWnd::ApplyLanguage(int index) {
     if (index == languageIndex_) return;
     const QString family = LanguageFontFamily(index, languageIndex_);
     if (!family.isEmpty()) {
+        languageFont_ = family;
         pm_.SetFontFamily(family);
         for (CPopupWnd* popup : popups_)
             if (popup) popup->PaintManager().SetFontFamily(family);

@@ -11,6 +11,8 @@
 
 #include "core/ipc/PortMessage.h"
 #include "core/platform/WorkerThread.h"
+#include "core/profiles/MusicSettings.h"
+#include "core/profiles/SkinChoice.h"
 #include "gui/app/DeviceHub.h"
 #include "gui/app/GameLighting.h"
 #include "gui/app/PopupWnd.h"
@@ -21,8 +23,16 @@ namespace tavro {
 
 class AudioGuard;
 class CDeviceHook;
+class CSkinFrame;
 class CTalvenUSBDevice;
 class MessagePort;
+
+// A row of the settings window's component list: a connected device's model and its firmware
+// version, or the program and its version.
+struct ComponentRow {
+    QString name;
+    QString version;
+};
 
 // The program's main window, the shell: the window, the worker slots, the popup windows, the
 // tray icon, the language, the lighting-control switch and the routes of its own controls.
@@ -34,6 +44,8 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     enum class Popup { Settings, About, ColorPicker, Music };
     static constexpr int kWorkerSlots = 20;
     static constexpr int kScanSlot = 0, kAudioGuardSlot = 1, kLightSyncSlot = 8;
+    // The tuning sliders of the music lighting: the helper's sensitivity in percent.
+    static constexpr int kTuningDefault = 100, kTuningMax = 200;
 
     CMainWnd(IDeviceHub& hub, MessagePort* port);
     ~CMainWnd() override;
@@ -92,9 +104,51 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     // The input hook's backend; by default the one the session allows (CreateInputHook),
     // made when it is first installed.
     void SetInputHookBackend(std::unique_ptr<CDeviceHook> hook);
+    // Answers the file dialogs instead of the user (tests): open is true for the open dialog.
+    void SetFileChooser(std::function<QString(bool open, const QString& filter)> choose) {
+        chooseFile_ = std::move(choose);
+    }
     CDeviceHook* InputHook() const { return hook_.get(); }
     // The background chosen in the skin window.
     void ApplySkinChange(bool isColor, const QColor& color, const QString& image);
+
+    // --- The auxiliary windows (ShellWindows.cpp) ---
+    // The settings window, modal: below the window's top-right corner ("setbtn") or centred
+    // (kMsgOpenSettings). Returns when it is closed; nothing while it is open already.
+    void OpenSettingsWindow(bool centred);
+    void OpenAboutWindow();
+    // The music settings window, modal; its OK keeps the settings and sends the chosen colour
+    // to the audio helper.
+    void OpenMusicWindow();
+    // The skin window, a pop-up under "skinbtn" that closes when it loses the focus.
+    void OpenSkinWindow();
+    // What the settings window lists: the connected devices with a firmware version, then the
+    // program.
+    std::vector<ComponentRow> Components() const;
+    // Where the project publishes its releases (TAVRO_RELEASES_URL of the build); empty: the
+    // windows offer no such page.
+    const QString& ReleasePageUrl() const { return releaseUrl_; }
+    void SetReleasePageUrl(const QString& url) { releaseUrl_ = url; }
+    // Opens an address in the desktop's browser (tests record it instead).
+    void OpenUrl(const QString& url);
+    void SetUrlOpener(std::function<void(const QString&)> open);
+
+    // The music settings: loaded at start (the default copied when the user has none), reset
+    // with a device's profile; the chosen group's colour goes to the audio helper.
+    void LoadMusicSettings();
+    void ResetMusicSettings();
+    MusicSettings GetMusicSettings() const { return music_.Get(); }
+    void SendMusicColour(const MusicSettings& settings);
+    // The values of the tuning sliders ("R_light_slider" ...), which the helper is told.
+    const std::array<int, 3>& TuningValues() const { return tuning_; }
+
+    // The background: a choice of the skin window is shown and kept in "main.ini"; the kept one
+    // is shown at start. A picture that cannot be drawn gives the skin's own background.
+    void ChooseSkin(const SkinChoice& choice);
+    void ChooseCustomSkinImage();
+    void ApplyStoredSkin();
+    // The profile of the selected device was reset: the music settings go back as well.
+    void OnProfileReset() override;
     // Popup windows register themselves while they are open (null when closed).
     void SetPopup(Popup which, CPopupWnd* window);
     void ClosePopup(Popup which);
@@ -147,6 +201,14 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     void BuildTrayMenu();
     // The desktop's size, for the mouse's settings.
     void TellScreenSize();
+    // Gives a popup the window's scale and language font before it is shown.
+    void PreparePopup(WindowImplBase& popup);
+    // A tuning slider moved: its label, the helper, and the same slider of the other pages.
+    // False when `slider` is not one of them.
+    bool OnTuningSlider(const QString& slider, int value);
+    // A spectrum block: the level display of the selected page, when it is shown.
+    void ShowAudioLevels(const std::string& block);
+    bool ShowSkin(const SkinChoice& choice);
     // The page of a model, if it has a shown entry.
     CTalvenUSBDevice* PageOfModel(const DeviceModel* model) const;
     // An event of the input hook: to the selected page's editors while the window is awake.
@@ -172,6 +234,13 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     bool shutDown_ = false;
     GameLighting gameLighting_;
     std::unique_ptr<CDeviceHook> hook_;
+    std::function<QString(bool open, const QString& filter)> chooseFile_;
+    QString languageFont_;  // the font family of the language, for popups made later
+    MusicSettingsFile music_;
+    std::array<int, 3> tuning_{kTuningDefault, kTuningDefault, kTuningDefault};
+    QPointer<CSkinFrame> skinFrame_;
+    QString releaseUrl_;
+    std::function<void(const QString&)> openUrl_;
 };
 
 }  // namespace tavro

@@ -38,6 +38,9 @@ class IShellHost {
     // While a macro is recorded the device under it must not change: the device list is
     // locked.
     virtual void LockDeviceList(bool locked) { (void)locked; }
+    // The user reset the selected device's profile: the program's own settings that go with
+    // it (the music settings) go back to their defaults too.
+    virtual void OnProfileReset() {}
 
   protected:
     ~IShellHost() = default;

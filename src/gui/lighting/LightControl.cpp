@@ -50,7 +50,12 @@ void CLightControlUI::SetModeList(const std::vector<std::string>& names,
 }
 
 void CLightControlUI::SelectMode(int index) {
-    if (CComboUI* combo = ModeCombo()) combo->SelectItem(index, false);
+    CComboUI* combo = ModeCombo();
+    if (combo) combo->SelectItem(index, false);
+    // The music part shows in the music modes.
+    if (CControlUI* music = Sub(QStringLiteral("music_setting_layout")))
+        music->SetVisible(combo &&
+                          combo->GetItemUserData(index) == QLatin1String("light_mode_music"));
 }
 
 int CLightControlUI::GetSelectedMode() const {

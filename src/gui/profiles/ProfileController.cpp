@@ -73,8 +73,10 @@ bool ProfileController::Route(const TNotifyUI& msg) {
     } else if (IsControl(name, "device_copy_btn")) {
         if (host_.Confirm("message_text_26")) profiles.CopyProfile();
     } else if (IsControl(name, "device_reset_btn")) {
-        if (host_.Confirm("message_text_22"))
+        if (host_.Confirm("message_text_22")) {
             device_.Post(DeviceOp::kResetProfile, [](DeviceModel& d) { return d.ResetProfile(); });
+            host_.OnProfileReset();
+        }
     } else if (IsControl(name, "device_profile_edit_save_btn")) {
         const QString text = profiles.GetNameEditText();
         if (text.isEmpty()) return true;

@@ -359,6 +359,8 @@ void CControlUI::Describe(Json::Value& out) const {
     const QString tip = GetToolTip();
     if (!tip.isEmpty()) out["tooltip"] = tip.toStdString();
     if (!userData_.isEmpty()) out["userdata"] = userData_.toStdString();
+    const QString image = GetBkImage();
+    if (!image.isEmpty()) out["bkimage"] = image.toStdString();
 }
 
 void CControlUI::ApplyScale() {

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <ostream>
@@ -12,6 +13,7 @@
 #include "core/ipc/PortMessage.h"
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Folders.h"
+#include "core/profiles/MusicSettings.h"
 #include "tools/audio-capture/FftAnalyzer.h"
 
 namespace tavro::tools {
@@ -35,7 +37,10 @@ PortMessage CopyData(uint64_t dwData, std::string data) {
 }  // namespace
 
 CaptureHelper::CaptureHelper(std::unique_ptr<AudioSource> source, std::string portPath)
-    : source_(std::move(source)), portPath_(std::move(portPath)) {}
+    : source_(std::move(source)), portPath_(std::move(portPath)) {
+    for (std::atomic<int>& percent : *sensitivity_)
+        percent = 100;
+}
 
 CaptureHelper::~CaptureHelper() {
     StopCapture();
@@ -67,8 +72,11 @@ int CaptureHelper::Run(std::string* error) {
 
 bool CaptureHelper::Handle(const PortMessage& m) {
     if (m.name == kCopyDataMessage && m.hasData && m.dwData == kMusicColourDwData) {
-        // The music colour belongs to the devices' lighting, not to the spectrum.
-        DebugLogf("audio helper: music colour (%zu bytes)", m.data.size());
+        std::array<int, 3> rgb{};
+        if (DecodeMusicColour(m.data, rgb))
+            DebugLogf("audio helper: music colour %d %d %d", rgb[0], rgb[1], rgb[2]);
+        else
+            DebugLogf("audio helper: a music colour of %zu bytes is not one", m.data.size());
         return true;
     }
     if (m.name != kAudioRequestMessage) return true;  // broadcasts to every client
@@ -96,10 +104,13 @@ bool CaptureHelper::Handle(const PortMessage& m) {
             return false;
         case kRequestTuneRed:
         case kRequestTuneGreen:
-        case kRequestTuneBlue:
-            DebugLogf("audio helper: tuning value %lld = %lld", static_cast<long long>(m.wParam),
-                      static_cast<long long>(m.lParam));
+        case kRequestTuneBlue: {
+            const int percent = int(std::clamp<int64_t>(m.lParam, 0, kSensitivityMax));
+            (*sensitivity_)[size_t(m.wParam - kRequestTuneRed)] = percent;
+            DebugLogf("audio helper: sensitivity %lld = %d%%", static_cast<long long>(m.wParam),
+                      percent);
             break;
+        }
         default:
             DebugLogf("audio helper: request %lld is not one of ours",
                       static_cast<long long>(m.wParam));
@@ -111,8 +122,9 @@ bool CaptureHelper::Handle(const PortMessage& m) {
 void CaptureHelper::StartCapture() {
     if (capture_.Running() || captureLost_) return;
     capture_.Stop();  // one that ended by itself (the end of a file) is joined first
-    capture_.Start([source = source_, path = portPath_, sending = sending_](Event& stop) {
-        Capture(*source, path, *sending, stop);
+    capture_.Start([source = source_, path = portPath_, sending = sending_,
+                    sensitivity = sensitivity_](Event& stop) {
+        Capture(*source, path, *sending, *sensitivity, stop);
     });
 }
 
@@ -123,7 +135,8 @@ bool CaptureHelper::StopCapture() {
 }
 
 void CaptureHelper::Capture(AudioSource& source, const std::string& portPath,
-                            const std::atomic<bool>& sending, Event& stop) {
+                            const std::atomic<bool>& sending, const Sensitivity& sensitivity,
+                            Event& stop) {
     MessagePortClient data;
     if (!data.Connect(portPath)) {
         DebugLogf("audio helper: %s", data.Error().c_str());
@@ -165,7 +178,11 @@ void CaptureHelper::Capture(AudioSource& source, const std::string& portPath,
                 SpectrumAnalyzer::kMaxValue, int32_t(SpectrumAnalyzer::kFloorDb)};
             announced = data.Send(CopyData(kAudioParamsDwData, EncodeValues(params)));
         }
-        if (!data.Send(CopyData(kSpectrumDwData, EncodeValues(analyzer.Compute())))) {
+        SpectrumBlock block = analyzer.Compute();
+        ApplySensitivity(block,
+                         {sensitivity[0].load(), sensitivity[1].load(), sensitivity[2].load()},
+                         source.SampleRate());
+        if (!data.Send(CopyData(kSpectrumDwData, EncodeValues(block)))) {
             DebugLogf("audio helper: %s", data.Error().c_str());
             break;
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <iosfwd>
@@ -27,13 +28,14 @@ enum AudioRequest : int64_t {
     kRequestOpen = 3,   // open the sound source and start analysing it
     kRequestClose = 4,  // close the sound source
     kRequestLeave = 5,  // the program is ending: so does the helper
-    // The values of the main window's tuning sliders (lParam). They and the music colour
-    // below tune the devices' lighting; the spectrum does not depend on them.
+    // The values of the main window's tuning sliders (lParam): the sensitivity of the bass,
+    // the middle and the treble of the spectrum, in percent (ApplySensitivity).
     kRequestTuneRed = 6,
     kRequestTuneGreen = 7,
     kRequestTuneBlue = 8,
 };
-// The music colour the program sends as a copy of data.
+// The music colour the program sends as a copy of data (the chosen colour group's levels). It
+// belongs to the lighting: the helper checks it, the spectrum does not depend on it.
 inline constexpr uint64_t kMusicColourDwData = 10;
 
 // Blocks per second.
@@ -68,14 +70,17 @@ class CaptureHelper {
     // The capture thread: reads the source, analyses it and sends the blocks over a
     // connection of its own, so that the requests never wait for the sound. It owns what it
     // uses (a thread that misses its bound goes on alone).
+    using Sensitivity = std::array<std::atomic<int>, 3>;
     static void Capture(AudioSource& source, const std::string& portPath,
-                        const std::atomic<bool>& sending, Event& stop);
+                        const std::atomic<bool>& sending, const Sensitivity& sensitivity,
+                        Event& stop);
 
     std::shared_ptr<AudioSource> source_;
     std::string portPath_;
     MessagePortClient control_;
     WorkerThread capture_{"audio capture"};
     std::shared_ptr<std::atomic<bool>> sending_ = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Sensitivity> sensitivity_ = std::make_shared<Sensitivity>();
     bool captureLost_ = false;
 };
 

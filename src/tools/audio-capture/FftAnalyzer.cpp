@@ -71,6 +71,17 @@ SpectrumBlock SpectrumAnalyzer::Compute() {
     return block;
 }
 
+void ApplySensitivity(SpectrumBlock& block, const std::array<int, 3>& percent, int sampleRate) {
+    if (sampleRate <= 0) return;
+    for (size_t k = 0; k < kSpectrumValues; ++k) {
+        const int64_t hz = int64_t(k) * sampleRate / int64_t(SpectrumAnalyzer::kFftSize);
+        const int range = hz < kBassTopHz ? 0 : hz < kMiddleTopHz ? 1 : 2;
+        const int64_t scaled =
+            int64_t(block[k]) * std::clamp(percent[size_t(range)], 0, kSensitivityMax) / 100;
+        block[k] = int32_t(std::min<int64_t>(scaled, SpectrumAnalyzer::kMaxValue));
+    }
+}
+
 std::string EncodeValues(std::span<const int32_t> values) {
     std::string bytes;
     bytes.reserve(values.size() * 4);

@@ -59,6 +59,13 @@ class SpectrumAnalyzer {
     std::vector<float> window_;   // the Hann window
 };
 
+// The sensitivity of three ranges of the spectrum, in percent: the bass (below 250 Hz), the
+// middle (to 2 kHz) and the treble. 100 leaves a range as it is, 0 silences it; the values
+// stay within 0..kMaxValue.
+inline constexpr int kBassTopHz = 250, kMiddleTopHz = 2000;
+inline constexpr int kSensitivityMax = 200;
+void ApplySensitivity(SpectrumBlock& block, const std::array<int, 3>& percent, int sampleRate);
+
 // The bytes of a spectrum block or of the audio parameters on the wire.
 std::string EncodeValues(std::span<const int32_t> values);
 

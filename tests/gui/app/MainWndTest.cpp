@@ -166,13 +166,28 @@ TEST_F(Shell, AudioHelperGetsItsStartAndStopRequests) {
     ASSERT_TRUE(Until([&] { return port.HasClient(kAudioHelperTitle); }));
     wnd->Shutdown();
     std::vector<std::pair<int64_t, int64_t>> requests;
+    std::vector<std::string> colours;
     PortMessage m;
     while (helper.Receive(&m, 500) == 1) {
+        if (m.name == kCopyDataMessage && m.hasData && m.dwData == 10) {
+            colours.push_back(m.data);
+            continue;
+        }
         EXPECT_EQ(m.name, kAudioRequestMessage);
         requests.push_back({m.wParam, m.lParam});
     }
-    EXPECT_EQ(requests, (std::vector<std::pair<int64_t, int64_t>>{
-                            {0, ::getpid()}, {3, 0}, {1, 0}, {2, 0}, {4, 0}, {5, 0}}));
+    // Started: its start requests, then what a helper started anew would not know: the music
+    // colour and the tuning values.
+    EXPECT_EQ(requests, (std::vector<std::pair<int64_t, int64_t>>{{0, ::getpid()},
+                                                                  {3, 0},
+                                                                  {1, 0},
+                                                                  {6, 100},
+                                                                  {7, 100},
+                                                                  {8, 100},
+                                                                  {2, 0},
+                                                                  {4, 0},
+                                                                  {5, 0}}));
+    EXPECT_EQ(colours, std::vector<std::string>{EncodeMusicColour(wnd->GetMusicSettings())});
 }
 
 TEST_F(Shell, SleepReleasesTheLightingAndIgnoresMessages) {

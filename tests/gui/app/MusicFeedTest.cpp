@@ -9,6 +9,7 @@
 #include "core/hid/VirtualHidBackend.h"
 #include "gui/app/AppDeviceHub.h"
 #include "gui/app/AppTestSupport.h"
+#include "gui/app/AudioRecord.h"
 #include "gui/devices/DevicePage.h"
 #include "sim/VirtualDevice.h"
 #include "tools/AudioTestSupport.h"
@@ -120,4 +121,55 @@ TEST_F(MusicFromTheHelper, TheHelperTheWindowStartsLightsTheKeyboardUntilTheEnd)
     // The window's end sends the stop requests, and the helper goes with it.
     wnd->Shutdown();
     EXPECT_TRUE(Until([&] { return !port.HasClient(kAudioHelperTitle); }));
+}
+
+// The music part of the keyboard's lighting page: shown in the music mode, its level display
+// follows the helper's blocks, and its tuning sliders go to the helper and show on every page.
+TEST_F(MusicLighting, MusicPartShowsTheLevelsAndTunesTheHelper) {
+    MessagePortClient helper;
+    ASSERT_TRUE(helper.Connect());
+    ASSERT_TRUE(helper.Register(kAudioHelperTitle));
+    ASSERT_TRUE(Until([&] { return port.HasClient(kAudioHelperTitle); }));
+    ASSERT_TRUE(Until([&] { return Keyboard().RecordRead(); }));
+    CTalvenUSBDevice* page = hub.PageOf(Keyboard());
+    ASSERT_NE(page, nullptr);
+    page->GetOptionItem()->Select(true);
+    auto sub = [&](const char* name) {
+        return wnd->PaintManager().FindSubControlByName(page, QLatin1String(name));
+    };
+    CControlUI* part = sub("music_setting_layout");
+    ASSERT_NE(part, nullptr);
+    EXPECT_FALSE(part->IsVisible());  // the keyboard's own effect is not music
+    KeyboardInMusicMode();
+    page->Refresh();
+    EXPECT_TRUE(Until([&] { return part->Widget()->isVisible(); }));
+
+    auto* display = dynamic_cast<CAudioRecordUI*>(sub("audio_level_display"));
+    ASSERT_NE(display, nullptr);
+    std::vector<int32_t> levels(500, 0);
+    levels[3] = 6000;
+    levels[499] = 99999;  // out of range: drawn full, kept as it came
+    ASSERT_TRUE(helper.Send(Spectrum(1, levels)));
+    ASSERT_TRUE(Until([&] { return display->Level(3) == 6000; }));
+    EXPECT_EQ(display->Level(499), 99999);
+    EXPECT_EQ(display->Level(4), 0);
+
+    // The bass slider to its top, as a user does with the keyboard.
+    PortMessage m;
+    while (helper.Receive(&m, 200) == 1) {
+    }
+    auto* bass = dynamic_cast<CSliderUI*>(sub("R_light_slider"));
+    ASSERT_NE(bass, nullptr);
+    QTest::keyClick(bass, Qt::Key_End);
+    ASSERT_EQ(helper.Receive(&m, 2000), 1);
+    EXPECT_EQ(m.name, kAudioRequestMessage);
+    EXPECT_EQ(std::make_pair(m.wParam, m.lParam), std::make_pair(int64_t(6), int64_t(200)));
+    EXPECT_EQ(sub("R_light_label")->GetText(), QStringLiteral("R 200"));
+    // The mouse's page shows the helper's one value too.
+    CTalvenUSBDevice* mousePage = hub.PageOf(*hub.Core().FindDevice(kKindMouse));
+    ASSERT_NE(mousePage, nullptr);
+    auto* mouseBass = wnd->PaintManager().FindSubControlByName<CSliderUI>(
+        mousePage, QStringLiteral("R_light_slider"));
+    ASSERT_NE(mouseBass, nullptr);
+    EXPECT_EQ(mouseBass->GetValue(), 200);
 }

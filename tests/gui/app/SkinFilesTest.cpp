@@ -66,7 +66,8 @@ TEST(SkinFiles, BuildWithoutAnyReport) {
     ASSERT_TRUE(resources.LoadResource(QStringLiteral("res.xml"), &errors));
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     RegisterCustomControls();
-    for (const char* skin : {"XML_MAIN", "XML_MSG"}) {
+    for (const char* skin : {"XML_MAIN", "XML_MSG", "setwnd.xml", "AboutWnd.xml", "skin.xml",
+                             "music.xml", "XML/UpdateInfoItem.xml"}) {
         CPaintManagerUI pm;
         CDialogBuilder builder;
         std::unique_ptr<CControlUI> root(builder.Create(QLatin1String(skin), nullptr, &pm));
