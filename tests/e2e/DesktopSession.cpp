@@ -166,15 +166,13 @@ void DesktopSession::StartProgram(const std::string& simulate, int entries) {
 }
 
 CommandResult DesktopSession::Tavroctl(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv{TAVRO_RUNTIME_DIR "/tavroctl"};
+    std::vector<std::string> argv = {TAVRO_RUNTIME_DIR "/tavroctl"};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunCommand(argv, ProgramEnv());
 }
 
 Json::Value DesktopSession::Tree(const std::string& window) const {
-    std::map<std::string, std::string> env = ProgramEnv();
-    const CommandResult r =
-        RunCommand({TAVRO_RUNTIME_DIR "/tavroctl", "ui", "tree", "--window", window}, env);
+    const CommandResult r = Tavroctl({"ui", "tree", "--window", window});
     Json::Value tree;
     Json::CharReaderBuilder reader;
     std::istringstream in(r.out);

@@ -82,6 +82,9 @@ class DesktopSession : public ::testing::Test {
     void Click(int x, int y) const;
     void PressKey(const std::string& keysym) const;
 
+    // tavroctl with the arguments, as a client of the running program.
+    CommandResult Tavroctl(const std::vector<std::string>& args) const;
+
     // The colour (red, green, blue) of one pixel of the screen.
     std::array<int, 3> Pixel(int x, int y) const;
     // Saves the whole screen; false when it could not.
@@ -91,9 +94,6 @@ class DesktopSession : public ::testing::Test {
     // "keyboard", ...); empty when the file cannot be read.
     std::vector<uint8_t> DeviceArea(const std::string& kind, const std::string& area) const;
 
-    // tavroctl beside the running program (its commands that drive devices run in the
-    // program).
-    CommandResult Tavroctl(const std::vector<std::string>& args) const;
 
     const std::string& Display() const { return display_; }
     std::string LogPath() const { return dir_.Path() + "program.log"; }

@@ -173,6 +173,10 @@ TEST_F(User, RefusalsGiveAReasonAndAnExitCode) {
         {{"profile", "rename", " "}, "keyboard", 2, "a profile name cannot be blank"},
         {{"profile", "import", "/nonexistent.json"}, "keyboard", 1, "not a profile file"},
         {{"watch", "--for", "soon"}, "keyboard", 2, "--for is a number of seconds"},
+        {{"settings", "set", "polling", "4"}, "keyboard", 2, "polling is a number from 0 to 3"},
+        {{"settings", "set", "sleep", "1", "turbo", "1"}, "keyboard", 2, "no setting \"turbo\""},
+        {{"settings", "set", "six-key"}, "keyboard", 2, "usage: settings [show]"},
+        {{"--device", "mouse", "settings"}, "mouse", 2, "settings works on the keyboard only"},
     };
     for (const Case& c : cases) {
         const Result r = c.simulate ? Run(c.args, c.simulate)
@@ -194,6 +198,66 @@ TEST_F(User, KeyResetAndNamedCodes) {
     EXPECT_EQ(Key(Area("keyTable"), 23), (std::vector<uint8_t>{0x20, 0x02, 0x04}));
     const tavro::AssignmentCode d = tavro::DefaultKeyCodes[22];
     EXPECT_EQ(Key(Area("keyTable"), 22), (std::vector<uint8_t>{d.type, d.high, d.low}));
+}
+
+TEST_F(User, KeyboardSettingsReachTheRecord) {
+    const struct {
+        std::vector<std::string> set;
+        size_t at;  // record bytes
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {{"polling", "1"}, 22, {1}},        {{"polling", "3"}, 22, {3}},
+        {{"sleep", "0"}, 13, {1, 0}},       {{"sleep", "3"}, 13, {30, 0}},
+        {{"sleep", "4"}, 13, {0xFF, 0xFF}}, {{"win-lock", "1"}, 21, {1}},
+        {{"w-flag", "1"}, 19, {1}},         {{"six-key", "1"}, 20, {1}},
+        {{"six-key", "0"}, 20, {0}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"settings", "set"};
+        args.insert(args.end(), c.set.begin(), c.set.end());
+        const Result r = Run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "settings sent\n");
+        const std::vector<uint8_t> record = Area("params");
+        EXPECT_EQ(std::vector<uint8_t>(record.begin() + long(c.at),
+                                       record.begin() + long(c.at + c.bytes.size())),
+                  c.bytes)
+            << c.set[0] << " " << c.set[1];
+    }
+    // The repeat settings are the profile's; several keys go at once.
+    const std::vector<uint8_t> before = Area("params");
+    Result r = Run({"settings", "set", "repeat-rate", "12", "repeat-delay", "2"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Area("params"), before);
+    r = Run({"--json", "settings", "show"});
+    const Json::Value shown = ParseJson(r.out);
+    EXPECT_EQ(shown["repeatRate"].asInt(), 12);
+    EXPECT_EQ(shown["repeatDelayMs"].asInt(), 750);
+    EXPECT_EQ(shown["pollingRate"].asInt(), 3);
+    EXPECT_TRUE(shown["wFlag"].asBool());
+    r = Run({"settings"}, "mouse");  // no keyboard: the profile's
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("repeat-delay  2  (750 ms)"), std::string::npos) << r.out;
+    r = Run({"settings", "set", "polling", "0"}, "mouse");
+    EXPECT_EQ(r.out, "settings saved in the profile (no keyboard connected: nothing was sent)\n");
+}
+
+TEST_F(User, TheMouseKeepsALeftButton) {
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--device", "mouse", "key"});
+        return Run(args, "mouse");
+    };
+    Result r = run({"set", "0", "A"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("key 0 is the mouse's only left button"), std::string::npos) << r.err;
+    // Another key takes the left button first; then the first one is free.
+    ASSERT_EQ(run({"set", "3", "100100"}).code, 0);
+    ASSERT_EQ(run({"set", "0", "A"}).code, 0);
+    r = run({"reset", "3"});  // back to forward: no left button would be left
+    EXPECT_EQ(r.code, 2) << r.err;
+    r = run({"reset", "3", "--force"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(run({"set", "0", "100100"}).code, 0);
 }
 
 TEST_F(User, WatchPrintsWhatItFindsAndEnds) {

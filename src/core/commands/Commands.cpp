@@ -31,13 +31,13 @@ const std::vector<Command>& Commands() {
          Where::kProgram},
         {"download", "", "send the current profile: settings, used macros, macro block, key table",
          RunDownload, Where::kProgram},
-        {"key", "set POSITION CODE|reset POSITION|names",
+        {"key", "set POSITION CODE|reset POSITION [--force]|names",
          "assign a key position (CODE: hex bytes like 200004, or a key name like A; \"key "
-         "names\" lists the names)",
+         "names\" lists the names); the mouse keeps its last left button unless --force is given",
          RunKey, Where::kProgram},
         {"macro",
          "list|show MACRO|add NAME|rename MACRO NAME|delete MACRO|import FILE|export MACRO "
-         "FILE|assign POSITION MACRO [--repeat 0-3|--count N]|record MACRO [--seconds N|--until "
+         "FILE|assign POSITION MACRO [--repeat 0-3|--count N] [--force]|record MACRO [--seconds N|--until "
          "KEY] [--delays measured|fixed|none] [--fixed MS]",
          "list, show, add, rename, delete (the keys on it take their defaults in every "
          "profile), import, export and assign macros; record one from the keyboard and mouse "
@@ -54,6 +54,10 @@ const std::vector<Command>& Commands() {
          RunDpi, Where::kProgram},
         {"polling-rate", "[OPTION]", "show or set the mouse's polling rate option (0-4)",
          RunPollingRate, Where::kProgram},
+        {"settings", "[show]|set KEY VALUE...",
+         "show or change the keyboard's settings: polling 0-3, sleep 0-4, win-lock, w-flag, "
+         "six-key 0|1, repeat-rate 0-31, repeat-delay 0-3; changes are sent",
+         RunSettings, Where::kProgram},
         {"fire-keys",
          "show [GUN]|set GUN BULLET X Y DELAY|reset GUN|import GUN FILE|export GUN FILE|download",
          "the mouse's four fire-key guns of 30 bullets (X, Y: negative moves left, up)",

@@ -92,6 +92,7 @@ int RunLight(Context& context, const std::vector<std::string>& args);
 int RunWatch(Context& context, const std::vector<std::string>& args);
 int RunDpi(Context& context, const std::vector<std::string>& args);
 int RunPollingRate(Context& context, const std::vector<std::string>& args);
+int RunSettings(Context& context, const std::vector<std::string>& args);
 int RunFireKeys(Context& context, const std::vector<std::string>& args);
 int RunSend(Context& context, const std::vector<std::string>& args);
 int RunListen(Context& context, const std::vector<std::string>& args);

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "core/commands/Session.h"
+#include "core/devices/KeyAssignments.h"
 #include "core/keys/AssignmentCode.h"
 #include "core/keys/KeyTables.h"
 #include "core/macros/MacroStore.h"
@@ -72,11 +73,24 @@ void Report(Context& context, const Json::Value& json, const std::string& text) 
         context.out << text << "\n";
 }
 
-// Stores a key's new code in the selected profile (the device need not be connected).
-int StoreKey(Context& context, DeviceModel& device, int position, const uint32_t* code) {
+// Stores a key's new code (its default when `code` is null) in the selected profile (the device
+// need not be connected). The mouse's last left button is kept unless `force` is given.
+int StoreKey(Context& context, DeviceModel& device, int position, const uint32_t* code,
+             bool force) {
     KeyTableCapability* keys = FindCapability<KeyTableCapability>(device);
     if (!keys) return context.Fail(kExitUsage, "this device has no key table");
     device.UseSelectedProfile();
+    if (!force && CableKind(uint16_t(device.GetDeviceKind())) == kKindMouse) {
+        const std::vector<KeyListEntry> list = keys->GetKeyListCopy();
+        const bool listed = size_t(position) < list.size();
+        const uint32_t next = code ? *code : listed ? list[size_t(position)].DefaultCode() : 0;
+        if (TakesLastLeftButton(list, position, next))
+            return context.Fail(kExitUsage,
+                                "key " + std::to_string(position) +
+                                    " is the mouse's only left button: give another key the left "
+                                    "button (10 01 00) first, or add --force to leave the mouse "
+                                    "without one");
+    }
     const int saved = code ? keys->SetKeyCode(position, *code) : keys->RestoreKeyDefault(position);
     if (saved != 1)
         return context.Fail(kExitFailed,
@@ -164,21 +178,27 @@ int RunDownload(Context& context, const std::vector<std::string>& args) {
 int RunKey(Context& context, const std::vector<std::string>& args) {
     if (!args.empty() && args[0] == "names")
         return RunKeyNames(context, {args.begin() + 1, args.end()});
-    const bool set = !args.empty() && args[0] == "set";
-    const bool reset = !args.empty() && args[0] == "reset";
-    if (!(set && args.size() == 3) && !(reset && args.size() == 2))
-        return context.Fail(kExitUsage, "usage: key set POSITION CODE | key reset POSITION");
+    Arguments a;
+    std::string error;
+    if (!ParseArguments(args, {}, {"force"}, a, error)) return context.Fail(kExitUsage, error);
+    const std::vector<std::string>& w = a.words;
+    const bool set = !w.empty() && w[0] == "set";
+    const bool reset = !w.empty() && w[0] == "reset";
+    if (!(set && w.size() == 3) && !(reset && w.size() == 2))
+        return context.Fail(kExitUsage,
+                            "usage: key set POSITION CODE [--force] | key reset "
+                            "POSITION [--force] | key names");
     int position = 0, code = kExitOk;
-    if (!ParsePosition(context, args[1], position, code)) return code;
+    if (!ParsePosition(context, w[1], position, code)) return code;
     uint32_t value = 0;
-    if (set && !ParseCode(args[2], value))
-        return context.Fail(kExitUsage, "\"" + args[2] +
+    if (set && !ParseCode(w[2], value))
+        return context.Fail(kExitUsage, "\"" + w[2] +
                                             "\" is no assignment code: give three hex bytes "
                                             "(200004) or a key name (A, F1, media_play)");
     Session session(context);
     DeviceModel* device = session.DeviceFor("key", Needs::Keys, code);
     if (!device) return code;
-    return StoreKey(context, *device, position, set ? &value : nullptr);
+    return StoreKey(context, *device, position, set ? &value : nullptr, a.Has("force"));
 }
 
 int RunMacro(Context& context, const std::vector<std::string>& args) {
@@ -187,15 +207,16 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
     Arguments a;
     std::string error;
     if (!ParseArguments({args.begin() + (args.empty() ? 0 : 1), args.end()}, {"repeat", "count"},
-                        {}, a, error))
+                        {"force"}, a, error))
         return context.Fail(kExitUsage, error);
+    const bool force = a.Has("force");
     const bool ok = (action == "list" && a.words.empty() && a.options.empty()) ||
                     (action == "import" && a.words.size() == 1 && a.options.empty()) ||
-                    (action == "assign" && a.words.size() == 2 && a.options.size() <= 1);
+                    (action == "assign" && a.words.size() == 2 && a.options.size() - force <= 1);
     if (!ok)
         return context.Fail(kExitUsage,
                             "usage: macro list | macro import FILE | macro assign "
-                            "POSITION MACRO [--repeat 0-3 | --count N] | macro show|add|rename|"
+                            "POSITION MACRO [--repeat 0-3 | --count N] [--force] | macro show|add|rename|"
                             "delete|export|record ...");
     int code = kExitOk, position = 0;
     long repeat = 0, count = 0;
@@ -236,7 +257,7 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
             a.Has("count")
                 ? PackAssignment(code_type::kMacroRepeatCount, uint8_t(macro), uint8_t(count))
                 : PackAssignment(code_type::kMacroRepeatMode, uint8_t(macro), uint8_t(repeat));
-        return StoreKey(context, *device, position, &value);
+        return StoreKey(context, *device, position, &value, force);
     }
 
     // list

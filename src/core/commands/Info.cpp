@@ -113,17 +113,7 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
         info["usedMacros"] = used;
     }
     if (keyboard) {
-        const KeyboardSettings s = keyboard->GetSystemSettings();
-        Json::Value settings(Json::objectValue);
-        settings["pollingRate"] = s.PollingRate;
-        settings["sleep"] = s.Sleep;
-        settings["sleepMinutes"] = SleepMinutesOfOption(s.Sleep);
-        settings["repeatRate"] = s.Repeat;
-        settings["repeatDelayMs"] = RepeatDelayMs(RepeatDelayOption(s.RepeatDelay));
-        settings["winLock"] = s.WinFlag != 0;
-        settings["wFlag"] = s.WFlag != 0;
-        settings["key6Flag"] = s.Key6Flag != 0;
-        info["settings"] = settings;
+        info["settings"] = KeyboardSettingsJson(keyboard->GetSystemSettings());
     }
     if (mouse) {
         info["dpi"] = DpiJson(*mouse, true);

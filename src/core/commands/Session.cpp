@@ -68,10 +68,12 @@ DeviceModel* Session::DeviceFor(const char* command, Needs needs, int& exitCode)
     const bool keys = kind == kKindKeyboard || kind == kKindMouse;
     const bool ok = needs == Needs::Keys       ? keys
                     : needs == Needs::Settings ? keys || kind == kKindMousePad
+                    : needs == Needs::Keyboard ? kind == kKindKeyboard
                                                : kind == kKindMouse;
     if (!ok) {
         const char* which = needs == Needs::Keys       ? "the keyboard and the mouse"
                             : needs == Needs::Settings ? "the keyboard, the mouse and the pad"
+                            : needs == Needs::Keyboard ? "the keyboard"
                                                        : "the mouse";
         exitCode = context_.Fail(kExitUsage, std::string(command) + " works on " + which + " only");
         return nullptr;

@@ -31,6 +31,7 @@ enum class Needs {
     Keys,      // a key list and macros: keyboard, mouse
     Settings,  // a settings record: keyboard, mouse, pad
     Mouse,     // the mouse's own settings; the mouse unless --device names another kind
+    Keyboard,  // the keyboard's own settings
 };
 
 // The devices of a command: the running program's (when it runs the command), or else the
@@ -71,6 +72,9 @@ int DownloadAndReport(Context& context, DeviceModel& device);
 // device's answer.
 int ReportSent(Context& context, DeviceModel& device, bool connected, int sent,
                const std::string& what);
+
+// The keyboard's settings as `info` and `settings show` print them.
+Json::Value KeyboardSettingsJson(const KeyboardSettings& settings);
 
 // The mouse's DPI stages (with their DPI when the scale is known: the mouse was read) and a
 // line of text for them.

@@ -101,6 +101,9 @@ class SystemSettingsCapability {
     virtual KeyboardSettings GetSystemSettings() const = 0;
     // Into the model and the profile (not saved, not sent).
     virtual void SetSystemSettings(const KeyboardSettings& settings) = 0;
+    // Into the model and the profile, saved, and sent when the device is connected: 1 sent, 0
+    // kept in the profile only (not connected, or the device's record was not read yet).
+    virtual int ChangeSystemSettings(const KeyboardSettings& settings) = 0;
 
   protected:
     ~SystemSettingsCapability() = default;

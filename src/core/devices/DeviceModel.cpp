@@ -415,22 +415,44 @@ int DeviceModel::DownloadSettings(int, int, int, int, int) {
     return 0;
 }
 
-DownloadResult DeviceModel::DownloadProfile() {
-    DownloadResult r;
+void DeviceModel::DownloadKeyParts(DownloadResult& r) {
     auto* macros = FindCapability<MacroCapability>(*this);
     auto* keys = FindCapability<KeyTableCapability>(*this);
     r.keys = macros && keys;
-    if (!IsOpen()) return r;
+    if (!r.keys || !IsOpen()) return;
     r.attempted = true;
-    r.settings = DownloadCurrentSettings();
-    if (!r.keys) return r;
     // The key table names macros by their place in this very list.
     r.usedMacros = macros->GetUsedMacros();
     r.macros = macros->DownloadMacros(r.usedMacros);
-    if (r.macros > 0) return r;
+    if (r.macros > 0) return;
     r.keyTable = keys->DownloadCurrentKeyTable(0);
     r.keyTableSent = r.keyTable == 1;
+}
+
+DownloadResult DeviceModel::DownloadProfile() {
+    DownloadResult r;
+    r.withSettings = true;
+    if (IsOpen()) {
+        r.attempted = true;
+        r.settings = DownloadCurrentSettings();
+    }
+    DownloadKeyParts(r);
     return r;
+}
+
+DownloadResult DeviceModel::DownloadKeyAssignments() {
+    DownloadResult r;
+    DownloadKeyParts(r);
+    SaveProfile();
+    return r;
+}
+
+OperationDone DeviceModel::RestoreDefaultsAndDownload() {
+    OperationDone done;
+    RestoreDefaults();
+    done.download = DownloadProfile();
+    done.result = 1;
+    return done;
 }
 
 std::optional<DeviceStatus> DeviceModel::LastStatus() const {

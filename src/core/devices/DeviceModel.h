@@ -213,12 +213,18 @@ class DeviceModel : public SyncDevice,
     // before the key table, so that no key refers to a macro the device does not hold. Nothing
     // is sent while the device is not connected.
     DownloadResult DownloadProfile();
+    // The key assignments alone, as saving them to the device does: the used macros, the macro
+    // block and the key table in the order of DownloadProfile, then the profile is saved.
+    DownloadResult DownloadKeyAssignments();
     // Profile `index` of the list becomes the selected one and the current document, the page
     // is told, and the profile is downloaded when the device is connected. result 0 when the
     // index is not in the list.
     OperationDone SwitchProfile(int index);
     // The selected profile goes back to the defaults and is downloaded as SwitchProfile does.
     OperationDone ResetProfile();
+    // The device's factory settings become the current profile's (RestoreDefaults) and are
+    // downloaded.
+    OperationDone RestoreDefaultsAndDownload();
     // A light record becomes the device's and its profile's (saved when `save`), the effect
     // follows it and it is sent when the device is connected: result 1 sent, 0 not connected,
     // negative the device did not take it. `clearSync` takes the device out of a same-mode
@@ -310,6 +316,8 @@ class DeviceModel : public SyncDevice,
     void EventLoop(EventRoute& route, int kind, Event& stop);
     void Notify(const std::function<void(DeviceListener&)>& call);
     void ReportDone(OperationDone done);
+    // The macro and key table parts of a download, when the device has them and is connected.
+    void DownloadKeyParts(DownloadResult& r);
 
     std::unique_ptr<CBasicProfiledata> profile_;
     ProfileList profiles_;

@@ -35,6 +35,8 @@ const char* DeviceOpName(DeviceOp op) {
             return "switch profile";
         case DeviceOp::kResetProfile:
             return "reset profile";
+        case DeviceOp::kRestoreDefaults:
+            return "restore defaults";
         case DeviceOp::kChangeLight:
             return "lighting";
         case DeviceOp::kSyncRecord:

@@ -60,4 +60,21 @@ void FillKeyTable(std::span<uint8_t> table, std::span<const uint8_t> slots, uint
     }
 }
 
+bool IsLeftButtonCode(uint32_t code) {
+    const AssignmentCode c = AssignmentCode::FromValue(code);
+    return c.type == code_type::kMouseButton && (c.high & 0x01);
+}
+
+bool IsOnlyLeftButton(const std::vector<KeyListEntry>& keys, int position) {
+    if (position < 0 || size_t(position) >= keys.size()) return false;
+    if (!IsLeftButtonCode(keys[size_t(position)].Code())) return false;
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (int(k) != position && IsLeftButtonCode(keys[k].Code())) return false;
+    return true;
+}
+
+bool TakesLastLeftButton(const std::vector<KeyListEntry>& keys, int position, uint32_t code) {
+    return IsOnlyLeftButton(keys, position) && !IsLeftButtonCode(code);
+}
+
 }  // namespace tavro

@@ -28,4 +28,12 @@ bool ResetVanishedMacros(std::vector<KeyListEntry>& keys, size_t macroCount);
 void FillKeyTable(std::span<uint8_t> table, std::span<const uint8_t> slots, uint8_t noSlot,
                   size_t slotCount, std::vector<KeyListEntry> keys, size_t macroCount);
 
+// A mouse must keep a left button: the keys whose code presses it (mouse button code with the
+// left button bit) are its left buttons.
+bool IsLeftButtonCode(uint32_t code);
+// True when key `position` is the only left button of the list.
+bool IsOnlyLeftButton(const std::vector<KeyListEntry>& keys, int position);
+// True when giving key `position` the code `code` would take the list's last left button away.
+bool TakesLastLeftButton(const std::vector<KeyListEntry>& keys, int position, uint32_t code);
+
 }  // namespace tavro

@@ -250,6 +250,15 @@ void KeyboardModel::SetSystemSettings(uint32_t word0, uint32_t word1, uint32_t w
     SetSystemSettings(KeyboardSettings::FromWords({word0, word1, word2, sleep}));
 }
 
+int KeyboardModel::ChangeSystemSettings(const KeyboardSettings& settings) {
+    {
+        auto state = LockState();
+        SetSystemSettings(settings);
+        SaveProfile();
+    }
+    return IsOpen() ? DownloadCurrentSettings() : 0;
+}
+
 // ---- Keys and macros ----------------------------------------------------------------------
 
 std::vector<KeyListEntry> KeyboardModel::GetKeyListCopy() const {

@@ -97,6 +97,7 @@ class KeyboardModel : public DeviceModel,
     KeyboardSettings GetSystemSettings() const override;
     void SetSystemSettings(const KeyboardSettings& settings) override;  // and into the profile
     void SetSystemSettings(uint32_t word0, uint32_t word1, uint32_t word2, uint16_t sleep);
+    int ChangeSystemSettings(const KeyboardSettings& settings) override;
 
     // ---- What the keyboard reported ----
     int ActiveProfile() const override;

@@ -22,6 +22,7 @@ enum class DeviceOp {
     kDownloadProfile,  // settings, used macros, macro block, key table
     kSwitchProfile,    // another profile selected: load and download it
     kResetProfile,     // the profile back to its defaults, downloaded
+    kRestoreDefaults,  // the device's factory settings into its profile, downloaded
     kChangeLight,      // a light record stored and sent
     kSyncRecord,       // a same-mode press reached the device
     kSaveKeys,         // key assignments and macros sent
@@ -39,11 +40,14 @@ struct DownloadResult {
         0;  // 0 sent or nothing to send, -1 failed, k > 0 the block is k - 1 units too long
     int keyTable = 0;
     bool keyTableSent = false;
-    bool keys = false;       // the device has a key table (keyboard, mouse)
-    bool attempted = false;  // the device was connected: something was sent
+    bool keys = false;          // the device has a key table (keyboard, mouse)
+    bool withSettings = false;  // the settings record was part of it (not for the keys alone)
+    bool attempted = false;     // the device was connected: something was sent
 
     // The device took every part it was sent.
-    bool Ok() const { return settings == 1 && (!keys || (macros == 0 && keyTableSent)); }
+    bool Ok() const {
+        return (!withSettings || settings == 1) && (!keys || (macros == 0 && keyTableSent));
+    }
 };
 
 // The report of one finished operation.

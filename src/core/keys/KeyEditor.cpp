@@ -70,7 +70,13 @@ void ShowMotion(const MotionSettings& m, int& direction, std::string& delay, std
 }
 
 std::optional<AssignmentCode> BuildKeyboardKey(const KeyEditorState& s) {
-    if (!s.capturedKey) return kKeyPicker[GetPickerKey(s)];
+    if (!s.capturedKey) {
+        // A key of the picker takes the chosen modifier; a modifier, Fn or M key stands alone.
+        AssignmentCode code = kKeyPicker[GetPickerKey(s)];
+        if (code.type == code_type::kKey && code.low != 0 && s.modifierOption > 0)
+            code.high = kOptionModifier[s.modifierOption];
+        return code;
+    }
     AssignmentCode code = *s.capturedKey;
     // A captured key takes the modifier chosen since; a captured modifier stands alone.
     if (code.low != 0 && s.modifierOption >= 0 &&
@@ -169,6 +175,7 @@ void ShowCode(KeyEditorState& s, AssignmentCode x) {
                 if (kKeyPicker[i].SameBytes(x)) row = i;
             if (row >= 0) {
                 s.pickerKey = row;
+                s.modifierOption = 0;  // a picker row is a key alone
             } else {
                 // No picker row: keep the code itself so that saving unchanged keeps it.
                 s.capturedKey = x;
@@ -285,6 +292,11 @@ KeyListEntry BuildCode(KeyEditorState& s) {
     }
     if (code) tavro::SetCurrentCode(s.entry, *code);
     return s.entry;
+}
+
+void SelectMacroRepeat(KeyEditorState& s, int entry) {
+    s.macroRepeat = entry;
+    s.macroCycleVisible = entry == kMacroRepeatCountEntry;
 }
 
 void SelectPickerKey(KeyEditorState& s, int row) {

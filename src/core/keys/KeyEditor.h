@@ -92,6 +92,10 @@ void SetCurrentCode(KeyEditorState& s, AssignmentCode code);  // without showing
 // without a macro, say) keeps the stored current code.
 KeyListEntry BuildCode(KeyEditorState& s);
 
+// The repeat choice of the macro page: entry 4 (a number of times) shows the count.
+void SelectMacroRepeat(KeyEditorState& s, int entry);
+// A picker row is a key alone until a modifier option (1-4) is chosen, which it then takes;
+// modifiers, Fn and the M keys of the picker stand alone.
 void SelectPickerKey(KeyEditorState& s, int row);          // none for rows outside 0-125
 int GetPickerKey(const KeyEditorState& s);                 // 0 when none is selected
 void SelectModifierOption(KeyEditorState& s, int option);  // none outside 0-4

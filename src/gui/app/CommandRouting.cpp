@@ -8,6 +8,7 @@
 #include "core/platform/Diagnostics.h"
 #include "gui/app/MainWnd.h"
 #include "gui/devices/DevicePage.h"
+#include "gui/settings/DesktopSettings.h"
 #include "gui/ui/MsgWnd.h"
 
 namespace tavro {
@@ -27,6 +28,10 @@ void CMainWnd::RouteCommand(TNotifyUI& msg) {
         if (IsControl(name, "skinbtn")) return OpenSkinWindow();
         if (IsControl(name, "setbtn")) return OpenSettingsWindow(false);
         if (IsControl(name, "music_setting_btn")) return OpenMusicWindow();
+        if (const int n = IndexAfterPrefix(name, "windowdeviceset_"); n == 0 || n == 1) {
+            OpenDesktopSettings(n == 0 ? DesktopDevice::kKeyboard : DesktopDevice::kMouse);
+            return;
+        }
     }
     // The tuning sliders of the music lighting belong to the audio helper, not to a device.
     if ((msg.type == QLatin1String("valuechanged") ||

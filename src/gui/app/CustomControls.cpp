@@ -9,6 +9,7 @@
 #include "gui/devices/DeviceOption.h"
 #include "gui/devices/DevicePage.h"
 #include "gui/devices/DevicePower.h"
+#include "gui/keys/KeySetControl.h"
 #include "gui/lighting/LightControl.h"
 #include "gui/macros/MacroControl.h"
 #include "gui/profiles/DeviceProfile.h"
@@ -51,7 +52,7 @@ void RegisterCustomControls() {
         {"CAudioRecordUI", [] { return new CAudioRecordUI; }},
         {"CLightControlUI", [] { return new CLightControlUI; }},
         {"CMacroControlUI", [] { return new CMacroControlUI; }},
-        {"CKeySetControlUI", Registered<CHorizontalLayoutUI>("KeySetControl")},
+        {"CKeySetControlUI", [] { return new CKeySetControlUI; }},
         {"CDeviceProfileUI", [] { return new CDeviceProfileUI; }},
         {"CShootControlUI", Registered<CHorizontalLayoutUI>("ShootControl")},
         {"CMagicControlUI", Registered<CHorizontalLayoutUI>("MagicControl")},

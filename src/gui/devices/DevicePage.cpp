@@ -7,12 +7,15 @@
 #include "gui/devices/DeviceOption.h"
 #include "gui/devices/DevicePower.h"
 #include "gui/devices/FunctionPages.h"
+#include "gui/keys/KeyController.h"
+#include "gui/keys/KeySetControl.h"
 #include "gui/lighting/LightControl.h"
 #include "gui/lighting/LightController.h"
 #include "gui/macros/MacroControl.h"
 #include "gui/macros/MacroController.h"
 #include "gui/profiles/DeviceProfile.h"
 #include "gui/profiles/ProfileController.h"
+#include "gui/settings/KeyboardSettings.h"
 #include "gui/ui/KeyButtons.h"
 #include "gui/ui/List.h"
 #include "gui/ui/PaintManager.h"
@@ -83,6 +86,13 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host) {
         light->SetDeviceKind(kind_);
         AddController(std::make_unique<LightController>(*light, model));
     }
+    if (auto* editor = dynamic_cast<CKeySetControlUI*>(Sub("KeySetControlItem"))) {
+        auto keys = std::make_unique<KeyController>(*editor, *this, model, host);
+        keys_ = keys.get();
+        AddController(std::move(keys));
+    }
+    if (kind_ == 1 && Sub("keyboard_settings_layout"))
+        AddController(std::make_unique<KeyboardSettingsController>(*this, model, host));
     if (auto* macros = dynamic_cast<CMacroControlUI*>(Sub("MacroControlItem")))
         AddController(std::make_unique<MacroController>(*macros, *this, model, host));
     Refresh();
@@ -183,6 +193,7 @@ void CTalvenUSBDevice::RefreshKeyCaptions() {
         modeNames = model_->NameLists().defaultLightNames;
         customNames = model_->NameLists().lightListNames;
     }
+    picture_.MarkKey(selectedKey_);
     if (kind_ == 1) {
         picture_.ShowKeyboardCaptions(keys->GetKeyListCopy(), macroNames);
         return;
@@ -201,6 +212,11 @@ void CTalvenUSBDevice::RefreshKeyCaptions() {
     else if (mode >= kBuiltInModes && mode - kBuiltInModes < customNames.size())
         name = customNames[mode - kBuiltInModes];
     picture_.ShowLogoTip(name);
+}
+
+void CTalvenUSBDevice::SetSelectedKey(int position) {
+    selectedKey_ = position;
+    picture_.MarkKey(position);
 }
 
 void CTalvenUSBDevice::ShowConnection() {

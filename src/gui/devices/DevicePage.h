@@ -17,6 +17,7 @@ class CDeviceProfileUI;
 class CLightControlUI;
 class CMpDevicePowerUI;
 class DeviceModel;
+class KeyController;
 
 // The page of one device: a container built from the device kind's page layout, bound to the
 // device's model. It shows what the model holds (name, connection, battery, profiles,
@@ -58,6 +59,7 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     // The function page shown (1 lighting, 2 keys, ...; FunctionPages.h): the tab, the body
     // and what goes with them.
     void SelectFunctionPage(int page);
+    int GetFunctionPage() const { return functionPage_; }
     // The mouse's pictures: view t of "mouse_device_seting_layout" (0 when there is none) and
     // its option in "mouse_option_layout".
     void SelectSettingsTab(int t);
@@ -65,8 +67,13 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     // page, dark on the others; nothing while lighting control is off).
     void PaintPicture();
     // The captions and tool tips of the picture's keys, from the device's key list, and the
-    // mouse's button list and logo tip.
+    // mouse's button list and logo tip; the key the key editor works on is marked.
     void RefreshKeyCaptions();
+    // The key the key editor works on (-1: none), marked on the picture.
+    void SetSelectedKey(int position);
+    // The key editor's controller, when the page has the editor (the input hook hands it the
+    // keys it captures).
+    KeyController* GetKeyController() const { return keys_; }
 
     CDeviceProfileUI* ProfileItem();
     CLightControlUI* LightItem();
@@ -90,6 +97,8 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     std::vector<std::unique_ptr<PageController>> controllers_;
     CKeyPicture picture_;
     int functionPage_ = 1;
+    int selectedKey_ = -1;
+    KeyController* keys_ = nullptr;
 };
 
 class CTalvenKeyboardDevice : public CTalvenUSBDevice {

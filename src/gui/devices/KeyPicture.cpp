@@ -157,6 +157,7 @@ void CKeyPicture::ShowMouseCaptions(const std::vector<KeyListEntry>& keys,
         const QString title = QString::fromStdString(Translate(MouseKeyNames[k]));
         const QString text = QString::fromStdString(*caption);
         button->SetToolTip(title + QLatin1Char('\n') + text);
+        button->SetKeyUnset(CurrentCode(entry) == DefaultCode(entry) ? 1 : 0);
         if (!infoList) continue;
         while (infoList->GetCount() <= k) {
             auto* row = new CListContainerElementUI;
@@ -178,6 +179,15 @@ void CKeyPicture::ShowMouseCaptions(const std::vector<KeyListEntry>& keys,
         row->GetItemAt(1)->SetText(text);
         row->GetItemAt(1)->SetToolTip(text);
         row->SetVisible(button->IsVisible());
+    }
+}
+
+void CKeyPicture::MarkKey(int position) {
+    for (size_t k = 0; k < keys_.size(); ++k) {
+        if (!keys_[k]) continue;
+        const bool marked = int(k) == position;
+        keys_[k]->SetKeySet(marked ? 0 : 1);
+        keys_[k]->SetMark(marked ? 1 : 0);
     }
 }
 

@@ -39,15 +39,18 @@ class CKeyPicture {
     // hidden or its window minimised. Returns how many were repainted.
     int Paint(const std::vector<LightColor>& colours, bool dark);
 
-    // Key captions. The keyboard's keys show the names of their own keys, are marked changed
-    // (key-unset flag 0) when their code is not their own and tell both in their tool tips; the
-    // mouse's buttons tell their names and functions in their tool tips and in the rows of
-    // `infoList` (row k for button k, shown while the button is). A code without a name leaves
-    // its caption as it was.
+    // Key captions. The keyboard's keys show the names of their own keys and tell it and their
+    // function in their tool tips; the mouse's buttons tell their names and functions in their
+    // tool tips and in the rows of `infoList` (row k for button k, shown while the button is).
+    // Both are marked changed (key-unset flag 0) when their code is not their own. A code
+    // without a name leaves its caption as it was.
     void ShowKeyboardCaptions(const std::vector<KeyListEntry>& keys,
                               const std::vector<std::string>& macroNames);
     void ShowMouseCaptions(const std::vector<KeyListEntry>& keys,
                            const std::vector<std::string>& macroNames, CListUI* infoList);
+    // Marks the key at `position` (none for -1) with its frame (key-set flag 0) and the page's
+    // mark flag; every other key loses them.
+    void MarkKey(int position);
     // The logo's tool tip: the lighting mode the whole mouse shows.
     void ShowLogoTip(const std::string& modeName);
 

@@ -292,3 +292,80 @@ TEST_F(Keyboard, RestoreDefaultsRewritesTheCurrentProfile) {
     EXPECT_TRUE(reread.GetKeyList()[30].IsDefault());
     EXPECT_EQ(reread.GetLightInfo().SelectItem, 1);
 }
+
+TEST_F(Keyboard, SavingTheKeysSendsMacrosAndKeyTableAlone) {
+    MakeMacros(2, 2);
+    ASSERT_EQ(keyboard->ReadDevice(), 1);
+    const std::vector<uint8_t> tableBefore = sim->Area(SimArea::KeyTable);
+    const std::vector<uint8_t> paramsBefore = sim->Area(SimArea::Params);
+    ASSERT_EQ(keyboard->SetKeyCode(64, 0x200005), 1);  // A gives B
+    ASSERT_EQ(keyboard->SetKeyCode(65, MacroCode(1)), 1);
+    sim->ClearRequests();
+
+    const DownloadResult r = keyboard->DownloadKeyAssignments();
+    EXPECT_TRUE(r.Ok());
+    EXPECT_FALSE(r.withSettings);
+    EXPECT_EQ(r.usedMacros, (std::vector<int>{1}));
+    // The macros go before the key table that refers to them; the record stays as it was.
+    const std::vector<uint8_t> commands = Commands();
+    const auto macros = std::find(commands.begin(), commands.end(), kCmdWriteMacros);
+    const auto keys = std::find(commands.begin(), commands.end(), kCmdWriteKeymap);
+    ASSERT_NE(macros, commands.end());
+    ASSERT_NE(keys, commands.end());
+    EXPECT_LT(macros, keys);
+    EXPECT_TRUE(Sent(kCmdWriteParams).empty());
+    EXPECT_EQ(sim->Area(SimArea::Params), paramsBefore);
+
+    std::vector<uint8_t> expected = tableBefore;
+    const size_t a = size_t(SimSlotOf(64)) * 3, s = size_t(SimSlotOf(65)) * 3;
+    expected[a + 2] = 0x05;
+    expected[s] = 0x70, expected[s + 1] = 0, expected[s + 2] = 1;
+    EXPECT_EQ(sim->Area(SimArea::KeyTable), expected);
+
+    // Unplugged: nothing is attempted, the profile keeps the keys.
+    sim->Unplug(SimRoute::Cable);
+    Scan();
+    EXPECT_FALSE(keyboard->DownloadKeyAssignments().attempted);
+    CKeyboardProfiledata reread;
+    reread.LoadDocument(keyboard->GetProfilePath());
+    EXPECT_EQ(reread.GetKeyList()[64].Code(), 0x200005u);
+}
+
+TEST_F(Keyboard, SettingsChangesAreSavedAndSentWhenConnected) {
+    ASSERT_EQ(keyboard->ReadDevice(), 1);
+    KeyboardSettings s = keyboard->GetSystemSettings();
+    s.PollingRate = 1;
+    s.WinFlag = 1;
+    s.Repeat = 12;
+    EXPECT_EQ(keyboard->ChangeSystemSettings(s), 1);
+    const std::vector<uint8_t> r = Bytes(SimArea::Params, 0, 42);
+    EXPECT_EQ(r[22], 1);
+    EXPECT_EQ(r[21], 1);
+    CKeyboardProfiledata reread;
+    reread.LoadDocument(keyboard->GetProfilePath());
+    EXPECT_EQ(KeyboardSettings::FromWords(reread.GetSystemStages()), s);
+
+    sim->Unplug(SimRoute::Cable);
+    Scan();
+    s.PollingRate = 2;
+    EXPECT_EQ(keyboard->ChangeSystemSettings(s), 0);  // kept in the profile only
+    reread.LoadDocument(keyboard->GetProfilePath());
+    EXPECT_EQ(KeyboardSettings::FromWords(reread.GetSystemStages()).PollingRate, 2);
+}
+
+TEST_F(Keyboard, RestoringTheDefaultsSendsThem) {
+    ASSERT_EQ(keyboard->ReadDevice(), 1);
+    const std::vector<uint8_t> factoryKeys = sim->Area(SimArea::KeyTable);
+    ASSERT_EQ(keyboard->SetKeyCode(64, 0x200005), 1);
+    KeyboardSettings s = keyboard->GetSystemSettings();
+    s.PollingRate = 0;
+    keyboard->SetSystemSettings(s);
+    ASSERT_TRUE(keyboard->DownloadProfile().Ok());
+    ASSERT_EQ(Bytes(SimArea::Params, 22, 1)[0], 0);
+
+    const OperationDone done = keyboard->RestoreDefaultsAndDownload();
+    EXPECT_TRUE(done.download.Ok());
+    EXPECT_TRUE(keyboard->KeyList()[64].IsDefault());
+    EXPECT_EQ(sim->Area(SimArea::KeyTable), factoryKeys);
+    EXPECT_EQ(Bytes(SimArea::Params, 22, 1)[0], 3);  // the default document's polling rate
+}

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/devices/KeyAssignments.h"
 #include "core/devices/MouseData.h"
 
 using namespace tavro;
@@ -113,6 +114,36 @@ TEST(MouseData, KeySlotsByDefaultCode) {
     EXPECT_EQ(slots[4], kMouseNoSlot);
     // Slots past the reported count are not searched.
     EXPECT_EQ(BuildMouseKeySlots(table.data(), 5)[0], kMouseNoSlot);
+}
+
+TEST(MouseData, TheLastLeftButtonStays) {
+    auto keys = [](std::vector<uint32_t> codes) {
+        std::vector<KeyListEntry> list;
+        for (size_t k = 0; k < codes.size(); ++k)
+            list.push_back(KeyListEntry::Make(uint16_t(k), codes[k], MouseKeyCodes[k].Value()));
+        return list;
+    };
+    const struct {
+        const char* name;
+        std::vector<KeyListEntry> keys;
+        int position;
+        uint32_t code;
+        bool only, takes;
+    } cases[] = {
+        {"the factory left button", keys({0x100100, 0x100200}), 0, 0x100200, true, true},
+        {"kept as left", keys({0x100100, 0x100200}), 0, 0x100100, true, false},
+        {"another key changes", keys({0x100100, 0x100200}), 1, 0x200004, false, false},
+        {"a second left button", keys({0x100100, 0x100100}), 0, 0x100200, false, false},
+        {"moved to another key", keys({0x100200, 0x100100}), 1, 0x130100, true, true},
+        {"none left already", keys({0x100200, 0x100400}), 0, 0x100400, false, false},
+        {"left with another button", keys({0x100300, 0x100200}), 0, 0x200004, true, true},
+        {"left as a keyboard key", keys({0x200100, 0x100200}), 0, 0x100200, false, false},
+        {"outside the list", keys({0x100100}), 5, 0x100200, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsOnlyLeftButton(c.keys, c.position), c.only) << c.name;
+        EXPECT_EQ(TakesLastLeftButton(c.keys, c.position, c.code), c.takes) << c.name;
+    }
 }
 
 TEST(MouseData, PadRecordIsSentWithTheModeCodeAndTheSpeedFlipped) {

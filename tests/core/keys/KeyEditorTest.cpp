@@ -203,6 +203,24 @@ TEST_F(KeyEditor, SingleKeyCapture) {
         EXPECT_EQ(GetModifierOption(s), options[row]) << row;
     }
 
+    // The picker's keys take the chosen modifier; its modifiers, Fn and M keys stand alone.
+    Choose(kFunctionKey);
+    const struct {
+        int row, option;
+        uint32_t code;
+    } picks[] = {
+        {58, 1, 0x200104}, {58, 4, 0x200804},  {58, 0, 0x200004},  {74, 1, 0x200200},
+        {96, 2, 0xA00100}, {106, 3, 0xD0A201}, {104, 2, 0x200000},
+    };
+    for (const auto& p : picks) {
+        SelectPickerKey(s, p.row);
+        SelectModifierOption(s, p.option);
+        EXPECT_EQ(Build().Value(), p.code) << p.row << " " << p.option;
+    }
+    ShowCode(s, AssignmentCode::FromValue(0x200005));  // a picker key shows without modifier
+    EXPECT_EQ(GetModifierOption(s), 0);
+    EXPECT_EQ(Build().Value(), 0x200005u);
+
     // A fresh page starts without a modifier: a key alone.
     Choose(kFunctionKey);
     ASSERT_TRUE(CaptureKey(s, 0x3B, false));  // F1

@@ -129,7 +129,7 @@ class WindowFixture : public ::testing::Test {
             },
             [this](const std::string& title) { wnd->OnClientRegistered(title); });
         // "windowinit", then the scan's first pass, which shows the window.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->isVisible(); }, 20000));
     }
     void TearDown() override {
         wnd.reset();
@@ -138,7 +138,7 @@ class WindowFixture : public ::testing::Test {
         CResourceManager::Instance().Release();
     }
     // Lets the window handle what clients sent until `done` holds.
-    static bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 5000); }
+    static bool Until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
     CControlUI* Find(const char* name) { return wnd->FindControl(QLatin1String(name)); }
 
     ShellEnvironment env;

@@ -91,7 +91,10 @@ TEST(SkinFiles, BothLanguagesHaveEveryTextId) {
         "Phone_type_other",       "Phone_type_no_device",    "message_text_5",
         "message_text_7",         "message_text_16",         "message_text_22",
         "message_text_25",        "message_text_26",         "message_text_27",
-        "message_text_29",        "message_text_30"};
+        "message_text_29",        "message_text_30",         "message_text_6",
+        "Repeat_Delay_Time",      "Repeat_input_text",       "keyset_repeat_count"};
+    for (int i = 0; i < 4; ++i)
+        used.insert("keyset_repeat_" + std::to_string(i));
     for (const char* kind : {"kb", "ms", "soft_mp", "hard_mp", "hd", "hub", "unknow"})
         used.insert(std::string(kind) + "_device_name_text");
     // The light modes of every device kind.
