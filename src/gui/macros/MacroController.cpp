@@ -8,9 +8,9 @@
 #include "core/devices/DeviceModel.h"
 #include "core/keys/MacroRepair.h"
 #include "gui/devices/DevicePage.h"
+#include "gui/keys/KeyController.h"
 #include "gui/macros/MacroControl.h"
 #include "gui/profiles/DeviceProfile.h"
-#include "gui/profiles/ProfileController.h"
 #include "gui/ui/Control.h"
 #include "gui/ui/Menu.h"
 
@@ -77,19 +77,14 @@ void MacroController::DeleteSelectedMacro() {
         macros->RepairKeysAfterMacroDeletion(index);
     editor_->DeleteMacro();
     MacroListChanged();
-    // The repaired keys and the macro block without the macro go to the device.
-    device_.Post(DeviceOp::kDownloadProfile, [](DeviceModel& d) {
-        OperationDone done;
-        done.download = d.DownloadProfile();
-        done.result = done.download.attempted && done.download.Ok() ? 1 : 0;
-        return done;
-    });
+    // The repaired keys and the macro block without the macro go to the device, as the key
+    // editor's download sends them.
+    if (KeyController* keyEditor = page_.GetKeyController()) keyEditor->SaveToDevice();
 }
 
 void MacroController::OnOperationDone(const OperationDone& done) {
     // Another profile came in under the recording: the actions recorded so far are kept.
     if (done.op == DeviceOp::kSwitchProfile || done.op == DeviceOp::kResetProfile) StopRecording();
-    if (done.op == DeviceOp::kDownloadProfile) ShowDownloadOutcome(host_, done.download);
 }
 
 void MacroController::StartRecording(int timeMode, int hookMode) {
@@ -99,6 +94,7 @@ void MacroController::StartRecording(int timeMode, int hookMode) {
     if (!host_.SetInputHook(hookMode)) host_.Notice("macro_hook_unavailable");
     host_.LockDeviceList(true);
     if (CDeviceProfileUI* profiles = page_.ProfileItem()) profiles->SetEnabled(false);
+    if (KeyController* keyEditor = page_.GetKeyController()) keyEditor->EnableKeyButtons(true);
 }
 
 void MacroController::StopRecording() {

@@ -10,6 +10,7 @@
 #include "core/profiles/JsonFile.h"
 #include "core/profiles/Profiledata.h"
 #include "gui/app/DevicesFixture.h"
+#include "gui/keys/KeySetControl.h"
 #include "gui/macros/InputHook.h"
 #include "gui/macros/MacroControl.h"
 #include "gui/ui/Controls.h"
@@ -29,6 +30,30 @@ HookEvent KeyEvent(int message, uint8_t scan) {
     e.scan = scan;
     return e;
 }
+
+// Answers the message boxes that show, one after the other, with `answers` (1 accepts, 0
+// declines), and records their texts.
+class Prompts : public QObject {
+  public:
+    explicit Prompts(std::vector<int> answers) : answers_(std::move(answers)) {
+        auto* timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, timer] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = dynamic_cast<CMsgWnd*>(w);
+                if (!box || !box->isVisible() || size_t(texts.size()) >= answers_.size()) continue;
+                texts.push_back(box->FindControl(QStringLiteral("MessageText"))->GetRawText());
+                box->Close(answers_[size_t(texts.size()) - 1]);
+                if (size_t(texts.size()) == answers_.size()) timer->stop();
+                return;
+            }
+        });
+        timer->start(10);
+    }
+    QStringList texts;
+
+  private:
+    std::vector<int> answers_;
+};
 
 class MacroEditor : public Devices {
   protected:
@@ -122,7 +147,8 @@ TEST_F(MacroEditor, DeletingRepairsTheKeysOfEveryProfileAndSendsThem) {
     // Another profile has key 30 on macro 0 and key 31 on macro 1.
     ProfileList& profiles = Model().Profiles();
     ASSERT_EQ(profiles.AddProfile(), 1);
-    const std::string other = profiles.GetProfilePath(profiles.GetSelectedIndex());
+    ASSERT_EQ(profiles.GetProfileCount(), 2);
+    const std::string other = profiles.GetProfilePath(1);
     ASSERT_EQ(profiles.SelectProfile(0), 1);
     CBasicProfiledata& document = Model().ProfileDocument();
     {
@@ -153,23 +179,24 @@ TEST_F(MacroEditor, DeletingRepairsTheKeysOfEveryProfileAndSendsThem) {
         EXPECT_EQ(repaired[30].Code(), repaired[30].DefaultCode());  // its macro is gone
         EXPECT_EQ(repaired[31].Code(), PackAssignment(code_type::kMacroRepeatMode, 0, 0));
     }
-    EXPECT_EQ(keys->GetKeyListCopy()[40].Code(),
-              PackAssignment(code_type::kMacroRepeatMode, 0, 0));
+    EXPECT_EQ(keys->GetKeyListCopy()[40].Code(), PackAssignment(code_type::kMacroRepeatMode, 0, 0));
     // The repaired key table reaches the keyboard: key 40's slot runs the first macro of the
     // block.
     const size_t slot = Keyboard()->Maps().slot[40];
     EXPECT_TRUE(Until([&] {
-        const std::vector<uint8_t> table = keyboard->Area("keyTable");
+        const std::vector<uint8_t> table = keyboard->Area(SimArea::KeyTable);
         return table.size() > 3 * slot + 2 && table[3 * slot] == 0x70 && table[3 * slot + 1] == 0;
     }));
 
     // Deleting the macro a key of this profile runs asks once more; no keeps everything.
     names->SelectItem(0, true);
     {
-        PromptAnswer yes(1);
+        Prompts answers({1, 0});
         Click(Control("macro_btn_name_sub"));
+        EXPECT_EQ(answers.texts, (QStringList{"message_text_4", "message_text_2"}));
     }
-    EXPECT_EQ(editor->GetMacroNames().size(), 1u) << "message_text_2 was not asked";
+    EXPECT_EQ(editor->GetMacroNames().size(), 1u);
+    EXPECT_EQ(keys->GetKeyListCopy()[40].Code(), PackAssignment(code_type::kMacroRepeatMode, 0, 0));
 }
 
 TEST_F(MacroEditor, RecordingTakesHookedKeysAndButtonsButNotTheStopClick) {
@@ -299,4 +326,27 @@ TEST_F(MacroEditor, RowMenuInsertsMouseActionsAndRecordsIntoTheSelectedRow) {
     EXPECT_EQ(saved[1].Button, 0x05);
     EXPECT_TRUE(saved[1].IsDown());
     EXPECT_EQ(saved[1].Delay.asString(), "50");
+}
+
+TEST_F(MacroEditor, TheKeyTextTakesTheNextKeyPressedWhileItHasTheFocus) {
+    Click(Control("key_Op_tab"));
+    Click(Control("key_64"));
+    auto* editorKeys = dynamic_cast<CKeySetControlUI*>(Control("KeySetControlItem"));
+    ASSERT_NE(editorKeys, nullptr);
+    dynamic_cast<CComboUI*>(Control("keyset_function_combo"))
+        ->SelectItem(editorKeys->FunctionIndexOf(kFunctionKey), true);
+    wnd->activateWindow();
+    QApplication::setActiveWindow(wnd.get());
+    QWidget* text = Control("keyset_keyboard_text_edit")->Widget();
+    text->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(Until([&] { return hook->Mode() == kHookSingleKey; }));
+
+    hook->Inject(KeyEvent(256, 0x1D));  // Left Ctrl: the modifier
+    hook->Inject(KeyEvent(257, 0x1D));
+    hook->Inject(KeyEvent(256, kScanB));
+    auto* keys = FindCapability<KeyTableCapability>(Model());
+    EXPECT_EQ(keys->GetKeyListCopy()[64].Code(), 0x200105u);  // Ctrl+B
+
+    Control("macro_Op_tab")->Widget()->setFocus(Qt::MouseFocusReason);
+    EXPECT_TRUE(Until([&] { return hook->Mode() == kHookOff; }));
 }
