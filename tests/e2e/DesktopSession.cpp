@@ -229,6 +229,19 @@ void DesktopSession::PressKey(const std::string& keysym) const {
     ASSERT_EQ(r.code, 0) << r.err;
 }
 
+void DesktopSession::TypeText(const std::string& text) const {
+    const CommandResult r =
+        RunCommand({"xdotool", "type", "--delay", "30", text}, {{"DISPLAY", display_}});
+    ASSERT_EQ(r.code, 0) << r.err;
+}
+
+void DesktopSession::TypeInto(const UiControl& edit, const std::string& text) const {
+    Click(edit);
+    PressKey("ctrl+a");
+    TypeText(text);
+    PressKey("Return");
+}
+
 std::array<int, 3> DesktopSession::Pixel(int x, int y) const {
     const CommandResult r =
         RunCommand({"import", "-display", display_, "-window", "root", "-crop",

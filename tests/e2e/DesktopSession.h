@@ -81,6 +81,10 @@ class DesktopSession : public ::testing::Test {
     void Click(const UiControl& control) const;
     void Click(int x, int y) const;
     void PressKey(const std::string& keysym) const;
+    // Types into the focused control.
+    void TypeText(const std::string& text) const;
+    // Clicks an edit, replaces its text with `text` and presses Enter.
+    void TypeInto(const UiControl& edit, const std::string& text) const;
 
     // tavroctl with the arguments, as a client of the running program.
     CommandResult Tavroctl(const std::vector<std::string>& args) const;

@@ -68,6 +68,52 @@ TEST_F(User, MouseSettingsReachTheMouse) {
     EXPECT_EQ(r.out, "polling rate option 1 (the mouse runs option 1)\n");
 }
 
+TEST_F(User, MouseStageColoursAndPointerSettings) {
+    Result r = Run({"dpi", "color", "1", "#FF8000"}, "mouse");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "DPI stage 1 colour ff8000 sent\n");
+    EXPECT_EQ(Slice(Area("params", "mouse"), 14 + 9 + 6, 3),
+              (std::vector<uint8_t>{0xFF, 0x80, 0x00}));
+
+    // What the mouse cannot hold is refused, not cut: its scale ends at 26000 DPI.
+    constexpr int kUsage = 2;  // a bad command line
+    const struct {
+        std::vector<std::string> args;
+        int code;
+    } refused[] = {
+        {{"dpi", "color", "1", "FF80"}, kUsage},
+        {{"dpi", "color", "5", "FF8000"}, kUsage},
+        {{"dpi", "set", "0", "26100"}, kUsage},
+        {{"dpi", "set", "0", "100"}, kUsage},
+        {{"dpi", "set", "0", "154", "--position"}, kUsage},
+        {{"pointer", "set", "speed", "21"}, kUsage},
+        {{"pointer", "set", "wheel-lines", "0"}, kUsage},
+        {{"pointer", "set", "accel", "1"}, kUsage},
+        {{"pointer", "set", "speed"}, kUsage},
+    };
+    const std::vector<uint8_t> before = Area("params", "mouse");
+    for (const auto& c : refused)
+        EXPECT_EQ(Run(c.args, "mouse").code, c.code) << c.args[0] << " " << c.args[2];
+    EXPECT_EQ(Area("params", "mouse"), before);
+    r = Run({"dpi", "set", "0", "26000"}, "mouse");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "DPI stage 0 (26000 DPI, position 153) sent\n");
+
+    r = Run({"pointer", "set", "double-click", "650"}, "mouse");
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(Run({"pointer", "set", "scroll-page", "1"}, "mouse").code, 0);
+    r = Run({"--json", "pointer"}, "mouse");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Json::Value pointer = ParseJson(r.out);
+    EXPECT_EQ(pointer["double-click"].asInt(), 650);
+    EXPECT_EQ(pointer["scroll-page"].asInt(), 1);
+    EXPECT_EQ(pointer["speed"].asInt(), 10);  // the default profile's
+    EXPECT_EQ(pointer["wheel-lines"].asInt(), 3);
+    r = Run({"pointer", "show"}, "keyboard");  // without the mouse: its profile
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "speed 10\nprecision 1\nscroll-page 1\nwheel-lines 3\ndouble-click 650\n");
+}
+
 TEST_F(User, MouseKeysMacrosAndFireKeys) {
     ASSERT_EQ(Run({"--device", "mouse", "key", "set", "3", "A"}, "mouse").code, 0);
     ASSERT_EQ(Run({"--device", "mouse", "macro", "import", MacroFile("burst", 4, 6)}, "mouse").code,

@@ -49,9 +49,15 @@ const std::vector<Command>& Commands() {
          "change the lighting and send it (M: a mode's number or name; \"light modes\" lists "
          "them)",
          RunLight, Where::kProgram},
-        {"dpi", "list|set STAGE DPI [--position]|enable STAGE on|off|select STAGE",
-         "the mouse's DPI stages (0-4): list, set, switch on or off, select; changes are sent",
+        {"dpi",
+         "list|set STAGE DPI [--position]|enable STAGE on|off|select STAGE|color STAGE RRGGBB",
+         "the mouse's DPI stages (0-4): list, set, switch on or off, select, colour; changes are "
+         "sent",
          RunDpi, Where::kProgram},
+        {"pointer", "[show|set speed|precision|scroll-page|wheel-lines|double-click VALUE]",
+         "show or set the pointer settings of the mouse's profile (speed 1-20, precision and "
+         "scroll-page 0|1, wheel-lines 1-100, double-click 200-900 ms)",
+         RunPointer, Where::kProgram},
         {"polling-rate", "[OPTION]", "show or set the mouse's polling rate option (0-4)",
          RunPollingRate, Where::kProgram},
         {"settings", "[show]|set KEY VALUE...",

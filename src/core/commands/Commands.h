@@ -91,6 +91,7 @@ int RunMacro(Context& context, const std::vector<std::string>& args);
 int RunLight(Context& context, const std::vector<std::string>& args);
 int RunWatch(Context& context, const std::vector<std::string>& args);
 int RunDpi(Context& context, const std::vector<std::string>& args);
+int RunPointer(Context& context, const std::vector<std::string>& args);
 int RunPollingRate(Context& context, const std::vector<std::string>& args);
 int RunSettings(Context& context, const std::vector<std::string>& args);
 int RunFireKeys(Context& context, const std::vector<std::string>& args);

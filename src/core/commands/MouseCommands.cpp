@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// tavroctl dpi, polling-rate and fire-keys: the mouse's own settings.
+// tavroctl dpi, pointer, polling-rate and fire-keys: the mouse's own settings.
 
 #include <cstdio>
 #include <ostream>
@@ -41,6 +41,16 @@ DeviceModel* OpenMouse(Session& session, const char* command, bool& connected, i
         mouse->UseSelectedProfile();
     }
     return mouse;
+}
+
+// "RRGGBB", with or without a leading '#'.
+bool ParseRgb(std::string text, uint8_t rgb[3]) {
+    if (!text.empty() && text[0] == '#') text.erase(0, 1);
+    if (text.size() != 6 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    const unsigned long value = std::stoul(text, nullptr, 16);
+    rgb[0] = uint8_t(value >> 16), rgb[1] = uint8_t(value >> 8), rgb[2] = uint8_t(value);
+    return true;
 }
 
 std::string Hex6(uint8_t r, uint8_t g, uint8_t b) {
@@ -102,19 +112,24 @@ int RunDpi(Context& context, const std::vector<std::string>& args) {
     const std::string action = a.words.empty() ? "" : a.words[0];
     const size_t n = a.words.size();
     const bool ok = (action == "list" && n == 1) || (action == "set" && n == 3) ||
-                    (action == "enable" && n == 3) || (action == "select" && n == 2);
+                    (action == "enable" && n == 3) || (action == "select" && n == 2) ||
+                    (action == "color" && n == 3);
     if (!ok || (a.Has("position") && action != "set"))
         return context.Fail(kExitUsage,
                             "usage: dpi list | dpi set STAGE DPI | dpi set STAGE POSITION "
-                            "--position | dpi enable STAGE on|off | dpi select STAGE");
+                            "--position | dpi enable STAGE on|off | dpi select STAGE | dpi color "
+                            "STAGE RRGGBB");
     int code = kExitOk, stage = 0;
     long value = 0;
+    uint8_t rgb[3] = {};
     if (n > 1 && !ParseStage(context, a.words[1], stage, code)) return code;
     if (action == "set" && !ParseNumber(a.words[2], 0, 0xFFFF, value))
         return context.Fail(kExitUsage,
                             "\"" + a.words[2] + "\" is no DPI value or slider position");
     if (action == "enable" && a.words[2] != "on" && a.words[2] != "off")
         return context.Fail(kExitUsage, "dpi enable takes on or off");
+    if (action == "color" && !ParseRgb(a.words[2], rgb))
+        return context.Fail(kExitUsage, "a stage colour is six hex digits, RRGGBB");
 
     Session session(context);
     bool connected = false;
@@ -144,11 +159,23 @@ int RunDpi(Context& context, const std::vector<std::string>& args) {
     const std::vector<DpiStage> stages = mouse->GetStageList();
     const bool present = size_t(stage) < stages.size();
     const std::string name = "DPI stage " + std::to_string(stage);
+    if (action == "color")
+        return ReportSent(context, *device, connected,
+                          mouse->SetDpiStageColour(stage, rgb[0], rgb[1], rgb[2]),
+                          name + " colour " + Hex6(rgb[0], rgb[1], rgb[2]));
     if (action == "set") {
         if (!a.Has("position") && !connected)
             return context.Fail(kExitNoDevice,
                                 "the DPI scale comes from the mouse: connect it, or give the "
                                 "slider position with --position");
+        // A value the mouse cannot take is refused, not cut to the nearest it can.
+        const DpiScale scale = mouse->GetDpiScale();
+        if (!a.Has("position") && (value < scale.EditMin() || value > scale.EditMax()))
+            return context.Fail(kExitUsage, "the mouse takes " + std::to_string(scale.EditMin()) +
+                                                " to " + std::to_string(scale.EditMax()) + " DPI");
+        if (a.Has("position") && connected && value > scale.SliderMax())
+            return context.Fail(kExitUsage, "the mouse's slider positions are 0 to " +
+                                                std::to_string(scale.SliderMax()));
         const int sent = a.Has("position") ? mouse->SetDpiStagePosition(stage, int(value))
                                            : mouse->SetDpiStageValue(stage, int(value));
         const int position = mouse->GetStageList()[size_t(stage)].DpiX;
@@ -174,6 +201,44 @@ int RunDpi(Context& context, const std::vector<std::string>& args) {
                                                                   : "it is the last one on"));
     return ReportSent(context, *device, connected, mouse->EnableDpiStage(stage, on),
                       name + (on ? " on" : " off"));
+}
+
+int RunPointer(Context& context, const std::vector<std::string>& args) {
+    const std::string action = args.empty() ? "show" : args[0];
+    const size_t n = args.size();
+    std::string names;
+    for (PointerSetting s : kPointerSettings)
+        names += std::string(names.empty() ? "" : "|") + NameOf(s);
+    const PointerSetting* setting = nullptr;
+    if (action == "set" && n == 3)
+        for (const PointerSetting& s : kPointerSettings)
+            if (args[1] == NameOf(s)) setting = &s;
+    if (!((action == "show" && n <= 1) || setting))
+        return context.Fail(kExitUsage, "usage: pointer [show] | pointer set " + names + " VALUE");
+    long value = 0;
+    if (setting) {
+        const PointerRange range = RangeOf(*setting);
+        if (!ParseNumber(args[2], range.min, range.max, value))
+            return context.Fail(kExitUsage, std::string(NameOf(*setting)) + " is a number from " +
+                                                std::to_string(range.min) + " to " +
+                                                std::to_string(range.max));
+    }
+    Session session(context);
+    int code = kExitOk;
+    bool connected = false;
+    DeviceModel* device = OpenMouse(session, "pointer", connected, code);
+    if (!device) return code;
+    DpiCapability* mouse = FindCapability<DpiCapability>(*device);
+    if (setting && mouse->SetPointerSetting(*setting, int(value)) != 1)
+        return context.Fail(kExitFailed, "the profile did not take the value");
+    Json::Value v(Json::objectValue);
+    std::string text;
+    for (PointerSetting s : kPointerSettings) {
+        v[NameOf(s)] = mouse->GetPointerSetting(s);
+        text += std::string(NameOf(s)) + " " + std::to_string(mouse->GetPointerSetting(s)) + "\n";
+    }
+    Print(context, v, setting ? text + "saved in the profile\n" : text);
+    return kExitOk;
 }
 
 int RunPollingRate(Context& context, const std::vector<std::string>& args) {

@@ -67,12 +67,18 @@ class DpiCapability {
     virtual int SetDpiStageValue(int stage, int dpi) = 0;
     virtual int EnableDpiStage(int stage, bool on) = 0;
     virtual bool CanDisableDpiStage(int stage) const = 0;
+    // Stage i's colour (the stage list grows to reach it). 1 sent.
+    virtual int SetDpiStageColour(int stage, uint8_t red, uint8_t green, uint8_t blue) = 0;
     virtual DpiScale GetDpiScale() const = 0;
     virtual int DpiOfStage(int stage) const = 0;
     virtual int PollingRate() const = 0;
     virtual int SelectPollingRate(int rate) = 0;
     virtual MouseSystemWords GetMouseWords() const = 0;
     virtual void SetMouseWords(uint32_t word0, uint32_t word1, uint32_t word2) = 0;
+    // The pointer settings of the profile. They are kept and saved, not sent: the mouse's
+    // record has no place for them. The setter refuses (0) a value outside RangeOf.
+    virtual int GetPointerSetting(PointerSetting setting) const = 0;
+    virtual int SetPointerSetting(PointerSetting setting, int value) = 0;
     // The desktop's size, which the settings record carries.
     virtual void SetScreenSize(int width, int height) = 0;
     // A tool has no desktop to measure: the size the mouse's record holds stays.

@@ -127,4 +127,70 @@ int DpiScale::PositionOf(int dpi) const {
     return position;
 }
 
+namespace {
+// Where each setting lives: word, and the bit its 16-bit half starts at.
+struct PointerPlace {
+    size_t word;
+    int shift;
+};
+PointerPlace PlaceOf(PointerSetting setting) {
+    switch (setting) {
+        case PointerSetting::Speed:
+            return {0, 16};
+        case PointerSetting::DoubleClick:
+            return {0, 0};
+        case PointerSetting::Precision:
+            return {1, 0};
+        case PointerSetting::ScrollPage:
+            return {1, 16};
+        case PointerSetting::WheelLines:
+            break;
+    }
+    return {2, 0};
+}
+}  // namespace
+
+PointerRange RangeOf(PointerSetting setting) {
+    switch (setting) {
+        case PointerSetting::Speed:
+            return {1, 20};
+        case PointerSetting::Precision:
+        case PointerSetting::ScrollPage:
+            return {0, 1};
+        case PointerSetting::WheelLines:
+            return {1, 100};
+        case PointerSetting::DoubleClick:
+            break;
+    }
+    return {200, 900};
+}
+
+const char* NameOf(PointerSetting setting) {
+    switch (setting) {
+        case PointerSetting::Speed:
+            return "speed";
+        case PointerSetting::Precision:
+            return "precision";
+        case PointerSetting::ScrollPage:
+            return "scroll-page";
+        case PointerSetting::WheelLines:
+            return "wheel-lines";
+        case PointerSetting::DoubleClick:
+            break;
+    }
+    return "double-click";
+}
+
+int PointerValue(const MouseSystemWords& words, PointerSetting setting) {
+    const PointerPlace at = PlaceOf(setting);
+    return int(words[at.word] >> at.shift & 0xFFFF);
+}
+
+MouseSystemWords WithPointerValue(MouseSystemWords words, PointerSetting setting, int value) {
+    const PointerPlace at = PlaceOf(setting);
+    const uint32_t mask = 0xFFFFu << at.shift;
+    words[at.word] = (words[at.word] & ~mask) | (uint32_t(value) & 0xFFFF) << at.shift;
+    return words;
+}
+
 }  // namespace tavro

@@ -91,9 +91,31 @@ struct DpiScale {
     // position, rounded down, and the position whose DPI it is when there is one. A scale without
     // a step has only position 0.
     int PositionOf(int dpi) const;
-    // The ranges of the stage sliders and DPI edits.
+    // The ranges of the stage sliders and DPI edits: the edit goes up to the DPI of the
+    // highest position (with the two-rate sensor more than `maxPosition` x `step`).
     int SliderMax() const { return maxPosition; }
-    int EditMax() const { return maxPosition * step; }
+    int EditMin() const { return base; }
+    int EditMax() const { return DpiOf(maxPosition); }
 };
+
+// The pointer settings the mouse's profile keeps in its system words: the pointer speed and
+// double-click time in word 0, pointer precision and scrolling by pages in word 1, the lines a
+// wheel step scrolls in word 2 (whose high half is the polling rate).
+enum class PointerSetting { Speed, Precision, ScrollPage, WheelLines, DoubleClick };
+inline constexpr PointerSetting kPointerSettings[] = {
+    PointerSetting::Speed, PointerSetting::Precision, PointerSetting::ScrollPage,
+    PointerSetting::WheelLines, PointerSetting::DoubleClick};
+struct PointerRange {
+    int min = 0, max = 0;
+};
+// The values each setting takes: speed 1-20, precision and scroll page 0-1 (off, on), wheel
+// lines 1-100, double-click time 200-900 ms.
+PointerRange RangeOf(PointerSetting setting);
+// The command-line name of a setting ("speed", "precision", "scroll-page", "wheel-lines",
+// "double-click").
+const char* NameOf(PointerSetting setting);
+int PointerValue(const MouseSystemWords& words, PointerSetting setting);
+// The words with one setting replaced (the value is stored as given: check it with RangeOf).
+MouseSystemWords WithPointerValue(MouseSystemWords words, PointerSetting setting, int value);
 
 }  // namespace tavro

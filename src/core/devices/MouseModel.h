@@ -137,6 +137,7 @@ class MouseModel : public DeviceModel,
     // switched off (0; the page disables their checks, CanDisableDpiStage).
     int EnableDpiStage(int stage, bool on) override;
     bool CanDisableDpiStage(int stage) const override;
+    int SetDpiStageColour(int stage, uint8_t red, uint8_t green, uint8_t blue) override;
     // The slider position <-> DPI scale of the connected mouse, and the ranges the page gives
     // the stage sliders (0 to SliderMax) and DPI edits (0 to EditMax).
     DpiScale GetDpiScale() const override { return DpiScale::FromInfo(DeviceInfo()); }
@@ -145,6 +146,8 @@ class MouseModel : public DeviceModel,
     // scroll page, wheel lines and polling rate (bits 16-31 of word 2).
     MouseSystemWords GetMouseWords() const override;
     void SetMouseWords(uint32_t word0, uint32_t word1, uint32_t word2) override;  // and the profile
+    int GetPointerSetting(PointerSetting setting) const override;
+    int SetPointerSetting(PointerSetting setting, int value) override;
 
     // ---- What the mouse reported ----
     int ActiveProfile() const override;

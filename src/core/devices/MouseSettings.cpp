@@ -50,6 +50,20 @@ void MouseModel::SetMouseWords(uint32_t word0, uint32_t word1, uint32_t word2) {
     profile_->SetMouseSystemStages(word0, word1, word2);
 }
 
+int MouseModel::GetPointerSetting(PointerSetting setting) const {
+    return PointerValue(GetMouseWords(), setting);
+}
+
+int MouseModel::SetPointerSetting(PointerSetting setting, int value) {
+    const PointerRange range = RangeOf(setting);
+    if (value < range.min || value > range.max) return 0;
+    auto state = LockState();
+    const MouseSystemWords words = WithPointerValue(mouseWords_, setting, value);
+    SetMouseWords(words[0], words[1], words[2]);
+    SaveProfile();
+    return 1;
+}
+
 std::vector<DpiStage> MouseModel::GetStageList() const {
     auto state = LockState();
     return dpiStages_;
@@ -95,6 +109,17 @@ int MouseModel::SetDpiStagePosition(int stage, int position) {
     std::vector<DpiStage> list = GetStageList();
     if (list.size() <= size_t(stage)) list.resize(size_t(stage) + 1);
     list[size_t(stage)].DpiX = uint16_t(position);
+    return StoreStages(std::move(list));
+}
+
+int MouseModel::SetDpiStageColour(int stage, uint8_t red, uint8_t green, uint8_t blue) {
+    if (!ValidStage(stage)) return 0;
+    std::vector<DpiStage> list = GetStageList();
+    if (list.size() <= size_t(stage)) list.resize(size_t(stage) + 1);
+    DpiStage& s = list[size_t(stage)];
+    s.Red = red;
+    s.Green = green;
+    s.Blue = blue;
     return StoreStages(std::move(list));
 }
 

@@ -8,6 +8,7 @@
 #include "core/platform/Diagnostics.h"
 #include "gui/app/MainWnd.h"
 #include "gui/devices/DevicePage.h"
+#include "gui/lighting/ColorPicker.h"
 #include "gui/settings/DesktopSettings.h"
 #include "gui/ui/MsgWnd.h"
 
@@ -54,6 +55,25 @@ void CMainWnd::Notice(const char* textId) {
 
 void CMainWnd::NoticeText(const QString& text) {
     CMsgWnd::ShowMessage(this, {}, text, false, pm_.GetDPI(), 0);
+}
+
+bool CMainWnd::ChooseColour(QColor& colour) {
+    if (popups_[size_t(Popup::ColorPicker)]) return false;  // one picker at a time
+    CColorSelectWnd picker(this);
+    if (!picker.Create()) {
+        DebugLog("colour picker skin cannot be built");
+        return false;
+    }
+    picker.SetWindowDpi(pm_.GetDPI());
+    picker.SetCurrentColour(colour);
+    picker.ShowMulticolour(false);
+    picker.CenterWindow();
+    SetPopup(Popup::ColorPicker, &picker);
+    const int result = picker.ShowModal();
+    SetPopup(Popup::ColorPicker, nullptr);
+    if (result != 1) return false;
+    colour = picker.GetCurrentColour();
+    return true;
 }
 
 QString CMainWnd::ChooseOpenFile(const QString& filter) {

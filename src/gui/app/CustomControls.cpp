@@ -13,6 +13,7 @@
 #include "gui/lighting/LightControl.h"
 #include "gui/macros/MacroControl.h"
 #include "gui/profiles/DeviceProfile.h"
+#include "gui/shoot/ShootControl.h"
 #include "gui/ui/ColorPalette.h"
 #include "gui/ui/Controls.h"
 #include "gui/ui/HandImgButton.h"
@@ -54,7 +55,7 @@ void RegisterCustomControls() {
         {"CMacroControlUI", [] { return new CMacroControlUI; }},
         {"CKeySetControlUI", [] { return new CKeySetControlUI; }},
         {"CDeviceProfileUI", [] { return new CDeviceProfileUI; }},
-        {"CShootControlUI", Registered<CHorizontalLayoutUI>("ShootControl")},
+        {"CShootControlUI", [] { return new CShootControlUI; }},
         {"CMagicControlUI", Registered<CHorizontalLayoutUI>("MagicControl")},
         {"CVoice6533ControlUI", Registered<CHorizontalLayoutUI>("Voice6533Control")},
         {"CTalvenUSBDevice", [] { return new CTalvenUSBDevice; }},

@@ -99,6 +99,7 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     QString ChooseOpenFile(const QString& filter) override;
     QString ChooseSaveFile(const QString& filter) override;
     void StartShellTimer(int id, int ms) override { SetTimer(id, ms); }
+    bool ChooseColour(QColor& colour) override;
     bool SetInputHook(int mode) override;
     void LockDeviceList(bool locked) override;
     // The input hook's backend; by default the one the session allows (CreateInputHook),

@@ -16,6 +16,8 @@
 #include "gui/profiles/DeviceProfile.h"
 #include "gui/profiles/ProfileController.h"
 #include "gui/settings/KeyboardSettings.h"
+#include "gui/settings/MouseSettings.h"
+#include "gui/shoot/ShootControl.h"
 #include "gui/ui/KeyButtons.h"
 #include "gui/ui/List.h"
 #include "gui/ui/PaintManager.h"
@@ -93,6 +95,11 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host) {
     }
     if (kind_ == 1 && Sub("keyboard_settings_layout"))
         AddController(std::make_unique<KeyboardSettingsController>(*this, model, host));
+    if (kind_ == 2) {
+        AddController(CreateMouseSettingsController(*this, model, host));
+        AddController(CreateShootController(dynamic_cast<CShootControlUI*>(Sub("ShootControlItem")),
+                                            model, host));
+    }
     if (auto* macros = dynamic_cast<CMacroControlUI*>(Sub("MacroControlItem")))
         AddController(std::make_unique<MacroController>(*macros, *this, model, host));
     Refresh();

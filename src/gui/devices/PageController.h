@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include "core/devices/Operations.h"
@@ -28,6 +29,12 @@ class IShellHost {
     // Starts one of the window's one-shot timers; when it fires the selected page's
     // controllers get OnShellTimer.
     virtual void StartShellTimer(int id, int ms) = 0;
+    // The colour picker over the window, opened on `colour`, which takes the colour chosen.
+    // False when the user cancelled, or when a picker is open already (one at a time).
+    virtual bool ChooseColour(QColor& colour) {
+        (void)colour;
+        return false;
+    }
     // The input hook (CDeviceHook): installed for a mode (HookMode), or removed with kHookOff.
     // Its events come to the selected page's controllers (PageController::OnHookEvent). False
     // when no hook can run in this session.

@@ -63,7 +63,7 @@ TEST(MouseData, DpiScaleBothWays) {
     const DpiScale read = DpiScale::FromInfo(info);
     EXPECT_EQ(read.sensor, 0x3325);
     EXPECT_EQ(read.SliderMax(), 153);
-    EXPECT_EQ(read.EditMax(), 15300);
+    EXPECT_EQ(read.EditMax(), 26000);  // the DPI of the highest position
     EXPECT_EQ(read.DpiOf(49), 5200);
 }
 

@@ -85,7 +85,7 @@ TEST_F(Mouse, ConnectionReadsTheTablesAndTakesTheMouseStateIntoTheProfile) {
     const DpiScale scale = mouse->GetDpiScale();
     EXPECT_EQ(scale.sensor, 0x3325);
     EXPECT_EQ(scale.SliderMax(), 153);
-    EXPECT_EQ(scale.EditMax(), 15300);
+    EXPECT_EQ(scale.EditMax(), 26000);  // the DPI of the highest position
 
     // The factory record: mode 0, brightness 4, speed byte 2, multicolour, green; stage 1.
     const LightRecord running = mouse->DeviceLight();
@@ -181,6 +181,37 @@ TEST_F(Mouse, SettingsPageOperationsStoreSaveAndDownload) {
     EXPECT_EQ(mouse->SelectDpiStage(5), 0);
     EXPECT_EQ(mouse->EnableDpiStage(2, true), 1);
 
+    // A colour for a stage the profile lacks grows the list to it.
+    const std::vector<DpiStage> stagesBefore = mouse->GetStageList();
+    mouse->SetStageList({stagesBefore[0]});
+    ASSERT_EQ(mouse->SetDpiStageColour(3, 0xFF, 0x10, 0x20), 1);
+    ASSERT_EQ(mouse->GetStageList().size(), 4u);
+    const auto record = Record();
+    EXPECT_EQ(record[14 + 27 + 6], 0xFF);
+    EXPECT_EQ(record[14 + 27 + 7], 0x10);
+    EXPECT_EQ(record[14 + 27 + 8], 0x20);
+    EXPECT_EQ(mouse->SetDpiStageColour(5, 1, 2, 3), 0);
+    mouse->SetStageList(stagesBefore);
+
+    // The pointer settings live in the system words, each in its half, within its range.
+    const struct {
+        PointerSetting setting;
+        int value;
+        int result;
+    } pointer[] = {
+        {PointerSetting::Speed, 20, 1},        {PointerSetting::Speed, 21, 0},
+        {PointerSetting::DoubleClick, 200, 1}, {PointerSetting::DoubleClick, 901, 0},
+        {PointerSetting::Precision, 0, 1},     {PointerSetting::ScrollPage, 1, 1},
+        {PointerSetting::ScrollPage, 2, 0},    {PointerSetting::WheelLines, 100, 1},
+        {PointerSetting::WheelLines, 0, 0},
+    };
+    for (const auto& p : pointer)
+        EXPECT_EQ(mouse->SetPointerSetting(p.setting, p.value), p.result)
+            << NameOf(p.setting) << " " << p.value;
+    EXPECT_EQ(mouse->GetMouseWords(),
+              (MouseSystemWords{20u << 16 | 200, 1u << 16 | 0, 2u << 16 | 100}));
+    EXPECT_EQ(mouse->GetPointerSetting(PointerSetting::WheelLines), 100);
+
     // The profile on disk holds it all.
     CMouseProfiledata reread;
     reread.LoadDocument(mouse->GetProfilePath());
@@ -189,7 +220,8 @@ TEST_F(Mouse, SettingsPageOperationsStoreSaveAndDownload) {
     EXPECT_EQ(stages[2].Active, 1);
     EXPECT_EQ(stages[4].Active, 0);
     EXPECT_EQ(reread.GetActiveStage(), 0);
-    EXPECT_EQ(reread.GetMouseSystemStages()[2] >> 16, 2u);
+    EXPECT_EQ(reread.GetMouseSystemStages()[2], 2u << 16 | 100);
+    EXPECT_EQ(reread.GetMouseSystemStages()[0], 20u << 16 | 200);
 }
 
 TEST_F(Mouse, KeyTableAndMacrosReferToTheBlockInKeyOrder) {

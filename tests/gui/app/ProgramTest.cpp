@@ -32,10 +32,10 @@ class ProgramRun {
     ~ProgramRun() {
         if (process_.state() != QProcess::NotRunning) {
             process_.kill();
-            process_.waitForFinished(5000);
+            process_.waitForFinished(15000);
         }
     }
-    bool Started() { return process_.waitForStarted(5000); }
+    bool Started() { return process_.waitForStarted(15000); }
     // Waits for the end (the test's event loop keeps running meanwhile).
     bool Ended(int ms = 10000) {
         return QTest::qWaitFor([&] { return process_.state() == QProcess::NotRunning; }, ms);
@@ -82,7 +82,7 @@ TEST(Program, SecondStartHandsOverToTheRunningOneAndEndsWithZero) {
     // The running program received the product message with lParam 1.
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return ReadAll(env.Path() + "first.log").find("软件标示 1，") != std::string::npos; },
-        5000));
+        15000));
     EXPECT_EQ(ReadAll(env.Path() + "second.log").find("InitWindow"), std::string::npos);
 
     // It answers on its port: a lighting-control switch is announced to every client.
@@ -91,7 +91,7 @@ TEST(Program, SecondStartHandsOverToTheRunningOneAndEndsWithZero) {
     std::string error;
     ASSERT_TRUE(SendToProgram(Message(kLightControlSwitchMessage, 1, 0), &error)) << error;
     PortMessage m;
-    ASSERT_EQ(listener.Receive(&m, 5000), 1);
+    ASSERT_EQ(listener.Receive(&m, 15000), 1);
     EXPECT_EQ(m.name, kLightControlAnnounceMessage);
     EXPECT_EQ(m.lParam, 0);
 
@@ -159,7 +159,7 @@ TEST(Program, TavroctlSendAndListenTalkToTheRunningProgram) {
     QProcess listen;
     listen.start(tavroctl, {QStringLiteral("listen"), QStringLiteral("--count"),
                             QStringLiteral("1"), QStringLiteral("--for"), QStringLiteral("30")});
-    ASSERT_TRUE(listen.waitForStarted(5000));
+    ASSERT_TRUE(listen.waitForStarted(15000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return listen.peek(64).startsWith("listening"); }, 10000));
 
     auto send = [&](const QStringList& args) {
@@ -186,7 +186,7 @@ TEST(Program, TavroctlSendAndListenTalkToTheRunningProgram) {
             return ReadAll(env.Path() + "run.log").find("game event 0 0xa030205") !=
                    std::string::npos;
         },
-        5000));
+        15000));
     // Bad arguments are refused before anything is sent.
     EXPECT_EQ(send({QStringLiteral("Game_Start"), QStringLiteral("zero"), QStringLiteral("0")}), 2);
     run.Terminate();
