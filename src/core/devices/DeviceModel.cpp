@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/devices/Capabilities.h"
+#include "core/keys/MacroRepair.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Files.h"
@@ -385,6 +386,18 @@ int DeviceModel::WaitForReceiverLink(int queries, int pauseMs) {
         if (worker_.StopEvent().Wait(pauseMs)) break;
     }
     return 0;
+}
+
+int DeviceModel::RepairMacroKeys(std::vector<KeyListEntry>& keys, int deleted) {
+    int changed = 0;
+    {
+        auto lock = LockState();
+        EnsureProfiles();
+        changed = RepairProfilesAfterMacroDeletion(*profile_, profiles_, keys, deleted);
+        LoadNameLists();
+    }
+    NotifyRefresh();
+    return changed;
 }
 
 void DeviceModel::LoadNameLists() {

@@ -45,7 +45,8 @@ class MacroStore {
     std::string AddMacro();
     // New macro from a macro file, named after the file ("_%d" appended while the name is
     // taken), its file copied unchanged and selected. "" when nothing was imported: an empty
-    // path, a full list, or a file that is not a macro document.
+    // path, a full list, or a file that is not a macro document (actions of unknown types,
+    // buttons beyond a byte, delays that are no numbers, more than the action list holds).
     std::string ImportMacro(const std::string& path);
     // Renames the selected macro. Returns the new name; "IsEmpty" (index -1) for a blank text;
     // "" with index -1 without a selection, and "" with the selection's index when some macro,
