@@ -344,3 +344,47 @@ TEST_F(User, WatchPrintsWhatItFindsAndEnds) {
               "watching (Ctrl-C to stop)\nkeyboard: connected (receiver)\nkeyboard: profile 0, "
               "light mode 1\nkeyboard: battery 85% (on battery)\n");
 }
+
+TEST_F(User, MacroListIsEditedAndDeletingRepairsTheKeysOfEveryProfile) {
+    ASSERT_EQ(Run({"macro", "add", "fire"}).code, 0);
+    ASSERT_EQ(Run({"macro", "import", MacroFile("burst", 2, 9)}).code, 0);
+    Result r = Run({"macro", "show", "burst"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "1  burst\n    F down, 15 ms\n    F up, 15 ms\n");
+    ASSERT_EQ(Run({"macro", "rename", "0", "single"}).code, 0);
+    EXPECT_NE(Run({"macro", "rename", "single", "BURST"}).code, 0);  // names are unique
+    EXPECT_NE(Run({"macro", "add", "Burst"}).code, 0);
+    const std::string exported = files.Path() + "out.mac";
+    ASSERT_EQ(Run({"macro", "export", "burst", exported}).code, 0);
+    std::string out, in;
+    ASSERT_TRUE(tavro::ReadFileBytes(exported, out));
+    ASSERT_TRUE(tavro::ReadFileBytes(files.Path() + "burst.mac", in));
+    EXPECT_EQ(out, in);
+
+    // Key 30 runs "burst" (macro 1) in the first profile and key 31 runs "single" in a second.
+    ASSERT_EQ(Run({"macro", "assign", "30", "burst"}).code, 0);
+    ASSERT_EQ(Run({"profile", "add"}).code, 0);
+    ASSERT_EQ(Run({"profile", "select", "1"}).code, 0);
+    ASSERT_EQ(Run({"macro", "assign", "31", "single"}).code, 0);
+    ASSERT_EQ(Run({"macro", "assign", "32", "burst"}).code, 0);
+    ASSERT_EQ(Run({"profile", "select", "0"}).code, 0);
+
+    r = Run({"macro", "delete", "single"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "macro 0 deleted; keys repaired in 2 profiles\n");
+    // The first profile's key follows "burst" to its new place ...
+    r = Run({"--json", "macro", "list"});
+    Json::Value list = ParseJson(r.out);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["name"].asString(), "burst");
+    EXPECT_EQ(list[0]["keys"], ParseJson("[30]"));
+    // ... and in the other profile the key on the deleted macro is its own key again.
+    ASSERT_EQ(Run({"profile", "select", "1"}).code, 0);
+    list = ParseJson(Run({"--json", "macro", "list"}).out);
+    EXPECT_EQ(list[0]["keys"], ParseJson("[32]"));
+
+    EXPECT_NE(Run({"macro", "show", "single"}).code, 0);
+    r = Run({"macro", "record", "burst"});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("--seconds N or --until KEY"), std::string::npos) << r.err;
+}

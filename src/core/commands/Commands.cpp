@@ -35,8 +35,14 @@ const std::vector<Command>& Commands() {
          "assign a key position (CODE: hex bytes like 200004, or a key name like A; \"key "
          "names\" lists the names); the mouse keeps its last left button unless --force is given",
          RunKey, Where::kProgram},
-        {"macro", "list|import FILE|assign POSITION MACRO [--repeat 0-3|--count N] [--force]",
-         "list, import and assign macros", RunMacro, Where::kProgram},
+        {"macro",
+         "list|show MACRO|add NAME|rename MACRO NAME|delete MACRO|import FILE|export MACRO "
+         "FILE|assign POSITION MACRO [--repeat 0-3|--count N] [--force]|record MACRO [--seconds N|--until "
+         "KEY] [--delays measured|fixed|none] [--fixed MS]",
+         "list, show, add, rename, delete (the keys on it take their defaults in every "
+         "profile), import, export and assign macros; record one from the keyboard and mouse "
+         "(MACRO: a name or its number in \"macro list\")",
+         RunMacro, Where::kProgram},
         {"light",
          "modes|set [--mode M] [--brightness 0-4] [--speed 0-4] [--direction 0|1] "
          "[--color RRGGBB] [--multicolor on|off] [--submode N]|"

@@ -68,16 +68,6 @@ bool ParsePosition(Context& context, const std::string& text, int& position, int
     return true;
 }
 
-// A macro by name or by its index in the list.
-int FindMacro(const MacroStore& store, const std::string& word) {
-    const std::vector<MacroInfo>& macros = store.Macros();
-    for (size_t i = 0; i < macros.size(); ++i)
-        if (macros[i].name == word) return int(i);
-    long index = 0;
-    if (ParseNumber(word, 0, long(macros.size()) - 1, index)) return int(index);
-    return -1;
-}
-
 void Report(Context& context, const Json::Value& json, const std::string& text) {
     if (context.json)
         context.PrintJson(json);
@@ -251,6 +241,7 @@ int RunKey(Context& context, const std::vector<std::string>& args) {
 
 int RunMacro(Context& context, const std::vector<std::string>& args) {
     const std::string action = args.empty() ? "" : args[0];
+    if (IsMacroEditAction(action)) return RunMacroEdit(context, args);
     Arguments a;
     std::string error;
     if (!ParseArguments({args.begin() + (args.empty() ? 0 : 1), args.end()}, {"repeat", "count"},
@@ -263,7 +254,8 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
     if (!ok)
         return context.Fail(kExitUsage,
                             "usage: macro list | macro import FILE | macro assign "
-                            "POSITION MACRO [--repeat 0-3 | --count N] [--force]");
+                            "POSITION MACRO [--repeat 0-3 | --count N] [--force] | macro show|add|rename|"
+                            "delete|export|record ...");
     int code = kExitOk, position = 0;
     long repeat = 0, count = 0;
     if (action == "assign") {

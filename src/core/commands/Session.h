@@ -15,6 +15,10 @@
 #include "core/devices/DeviceModel.h"
 #include "core/hub/DeviceHub.h"
 
+namespace tavro {
+class MacroStore;
+}
+
 namespace tavro::commands {
 
 // The kind code of a KindWord (Catalogue.h).
@@ -98,6 +102,12 @@ std::string CodeText(uint32_t code);
 std::string CodeWord(uint32_t code);
 // "wave" for the mode text id "light_mode_wave": the name the command line takes.
 std::string StableModeName(const std::string& textId);
+
+// A macro of the list by its name or its index; -1 when there is none.
+int FindMacro(const MacroStore& store, const std::string& word);
+// "macro show|add|rename|delete|export|record" (Macros.cpp).
+bool IsMacroEditAction(const std::string& action);
+int RunMacroEdit(Context& context, const std::vector<std::string>& args);
 
 // The lists behind "light modes" and "key names".
 int RunLightModes(Context& context, const std::vector<std::string>& args);

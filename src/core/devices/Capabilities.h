@@ -48,6 +48,10 @@ class MacroCapability {
     // The macro list of the device's folder changed: keys of vanished macros go back to their
     // defaults.
     virtual void OnMacroListChanged() = 0;
+    // Macro `deleted` left the list and the later ones moved up: the keys of every profile
+    // follow (keys on the deleted macro take their defaults), the selected profile's through
+    // the device's own key list. The number of profiles whose keys changed.
+    virtual int RepairKeysAfterMacroDeletion(int deleted) = 0;
 
   protected:
     ~MacroCapability() = default;

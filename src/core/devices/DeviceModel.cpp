@@ -5,6 +5,7 @@
 
 #include "core/devices/Capabilities.h"
 #include "core/keys/KeyTables.h"
+#include "core/keys/MacroRepair.h"
 #include "core/lighting/LightTables.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Diagnostics.h"
@@ -387,6 +388,18 @@ int DeviceModel::WaitForReceiverLink(int queries, int pauseMs) {
         if (linkPause_ ? linkPause_(pauseMs) : worker_.StopEvent().Wait(pauseMs)) break;
     }
     return 0;
+}
+
+int DeviceModel::RepairMacroKeys(std::vector<KeyListEntry>& keys, int deleted) {
+    int changed = 0;
+    {
+        auto lock = LockState();
+        EnsureProfiles();
+        changed = RepairProfilesAfterMacroDeletion(*profile_, profiles_, keys, deleted);
+        LoadNameLists();
+    }
+    NotifyRefresh();
+    return changed;
 }
 
 void DeviceModel::LoadNameLists() {

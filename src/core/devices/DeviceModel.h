@@ -291,6 +291,9 @@ class DeviceModel : public SyncDevice,
     void StopEventThreads();
 
     void NotifyRefresh();
+    // The keys of every profile follow the deletion of macro `deleted` (MacroRepair.h); the
+    // selected profile's are `keys`, the model's own list. The name lists are read again.
+    int RepairMacroKeys(std::vector<KeyListEntry>& keys, int deleted);
     void NotifySyncRequested();
     void NotifyStatus(const DeviceStatus& status);
     void NotifyActiveProfile(int profile);

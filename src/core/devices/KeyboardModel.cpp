@@ -298,6 +298,10 @@ void KeyboardModel::OnMacroListChanged() {
     NotifyRefresh();
 }
 
+int KeyboardModel::RepairKeysAfterMacroDeletion(int deleted) {
+    return RepairMacroKeys(keyList_, deleted);
+}
+
 std::vector<int> KeyboardModel::GetUsedMacros() {
     auto state = LockState();
     return UsedMacros(Maps(), keyList_, ReadMacroList(GetUserDataDir()).size());

@@ -72,6 +72,7 @@ class KeyboardModel : public DeviceModel,
     int RestoreKeyDefault(int position) override;
     std::vector<KeyListEntry> GetKeyListCopy() const override;
     void OnMacroListChanged() override;
+    int RepairKeysAfterMacroDeletion(int deleted) override;
     std::vector<int> GetUsedMacros() override;
     KeyMaps Maps() const;
     // The key position of a key-table slot (the first one), or -1.

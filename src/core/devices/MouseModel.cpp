@@ -296,6 +296,10 @@ void MouseModel::OnMacroListChanged() {
     NotifyRefresh();
 }
 
+int MouseModel::RepairKeysAfterMacroDeletion(int deleted) {
+    return RepairMacroKeys(keyList_, deleted);
+}
+
 std::vector<int> MouseModel::GetUsedMacros() {
     auto state = LockState();
     return UsedMacroList(KeySlots(), kMouseNoSlot, keyList_,

@@ -88,6 +88,7 @@ class MouseModel : public DeviceModel,
     const std::vector<KeyListEntry>& SideKeyList() const { return sideKeyList_; }
     void StoreSideKeyList(std::vector<KeyListEntry> list);
     void OnMacroListChanged() override;
+    int RepairKeysAfterMacroDeletion(int deleted) override;
     std::vector<int> GetUsedMacros() override;
     // Key position -> slot of the mouse's key table (kMouseNoSlot: none), as last read.
     std::array<uint8_t, kMouseKeyCount> KeySlots() const;

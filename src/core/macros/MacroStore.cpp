@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "core/macros/MacroActionList.h"
 #include "core/platform/Files.h"
 #include "core/platform/Folders.h"
 #include "core/platform/Text.h"
@@ -24,6 +25,39 @@ bool ParseMacroList(const Json::Value& document, std::vector<MacroInfo>& out) {
     out.clear();
     for (Json::ArrayIndex i = 0; i < list.size(); ++i)
         out.push_back({JsonString(list[i], "MacroName"), JsonString(list[i], "Guid")});
+    return true;
+}
+
+// A macro document whose actions the editor and the device can take: every event an object
+// with a press or release, a known type, a button that fits its byte and a delay that is a
+// number. Anything else would reach the device's macro block mangled.
+bool IsMacroDocument(const Json::Value& document) {
+    if (!document.isObject()) return false;
+    const Json::Value& events = JsonMember(document, "Events");
+    if (events.isNull()) return true;  // a macro never saved: no actions
+    if (!events.isArray() || events.size() > Json::ArrayIndex(MacroActionList::kMaxRows))
+        return false;
+    for (const Json::Value& e : events) {
+        if (!e.isObject()) return false;
+        const Json::Value& action = JsonMember(e, "Action");
+        if (!action.isString() || (action.asString() != "down" && action.asString() != "up"))
+            return false;
+        const Json::Value& type = JsonMember(e, "Type");
+        if (!type.isIntegral() || type.asInt64() < 1 || type.asInt64() > macro_type::kKey ||
+            (type.asInt64() > macro_type::kMoveY && type.asInt64() < macro_type::kModifier))
+            return false;
+        const Json::Value& button = JsonMember(e, "Button");
+        if (!button.isIntegral() || button.asInt64() < 0 || button.asInt64() > 255) return false;
+        const Json::Value& delay = JsonMember(e, "Delay");
+        if (delay.isString()) {
+            const std::string d = delay.asString();
+            if (d.empty() || d.size() > 10 ||
+                d.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+        } else if (!delay.isNull() && (!delay.isIntegral() || delay.asInt64() < 0)) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -166,7 +200,8 @@ std::string MacroStore::ImportMacro(const std::string& path) {
     if (static_cast<int>(macros_.size()) >= kMaxMacros) return {};
     // Only a macro document is taken; it is copied as it is.
     Json::Value document;
-    if (JsonFile::Read(path, document) != JsonReadStatus::Ok || !document.isObject()) return {};
+    if (JsonFile::Read(path, document) != JsonReadStatus::Ok || !IsMacroDocument(document))
+        return {};
     std::string bytes;
     if (!ReadFileBytes(path, bytes)) return {};
     std::string name = FileTitle(path);

@@ -47,7 +47,9 @@ class MacroStore {
     std::string AddMacro();
     // New macro from a macro file, named after the file ("_%d" appended while the name is
     // taken), its file copied unchanged and selected. "" when nothing was imported: an empty
-    // path, a full list, a file that is not a macro document, or a failed write.
+    // path, a full list, a file that is not a macro document (actions of unknown types,
+    // buttons beyond a byte, delays that are no numbers, more than the action list holds), or a
+    // failed write.
     std::string ImportMacro(const std::string& path);
     // Renames the selected macro. Returns the new name; "IsEmpty" (index -1) for a blank text;
     // "" with index -1 without a selection or when the list could not be written, and "" with

@@ -123,12 +123,6 @@ void AppDeviceHub::FeedAudio(uint64_t dwData, const std::string& data) {
     }
 }
 
-void AppDeviceHub::HandleHookMessage(const std::string& name, int64_t wParam, int64_t lParam) {
-    // The key assignment and macro editors take these once they are on the pages.
-    DebugLogf("input hook %s (%lld, %lld): no editor takes it yet", name.c_str(),
-              static_cast<long long>(wParam), static_cast<long long>(lParam));
-}
-
 std::vector<SupportedDevice> AppDeviceHub::SupportedDevices() const {
     return CatalogueDevices();
 }

@@ -46,7 +46,6 @@ class AppDeviceHub : public QObject,
     void SetScreenSize(int width, int height) override;
     void LanguageChanged() override;
     void FeedAudio(uint64_t dwData, const std::string& data) override;
-    void HandleHookMessage(const std::string& name, int64_t wParam, int64_t lParam) override;
     std::vector<SupportedDevice> SupportedDevices() const override;
     // Lighting in step is offered while two devices or more are listed; with fewer no device
     // stays synchronised.

@@ -80,10 +80,12 @@ bool CMainWnd::ChooseColour(QColor& colour) {
 }
 
 QString CMainWnd::ChooseOpenFile(const QString& filter) {
+    if (chooseFile_) return chooseFile_(true, filter);
     return QFileDialog::getOpenFileName(this, {}, {}, filter);
 }
 
 QString CMainWnd::ChooseSaveFile(const QString& filter) {
+    if (chooseFile_) return chooseFile_(false, filter);
     return QFileDialog::getSaveFileName(this, {}, {}, filter);
 }
 

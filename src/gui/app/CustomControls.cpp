@@ -11,6 +11,7 @@
 #include "gui/devices/DevicePower.h"
 #include "gui/keys/KeySetControl.h"
 #include "gui/lighting/LightControl.h"
+#include "gui/macros/MacroControl.h"
 #include "gui/profiles/DeviceProfile.h"
 #include "gui/shoot/ShootControl.h"
 #include "gui/ui/ColorPalette.h"
@@ -51,7 +52,7 @@ void RegisterCustomControls() {
         {"CRedioMacroButtonUI", Registered<COptionUI>("RedioMacroButton")},
         {"CAudioRecordUI", [] { return new CAudioRecordUI; }},
         {"CLightControlUI", [] { return new CLightControlUI; }},
-        {"CMacroControlUI", Registered<CHorizontalLayoutUI>("MacroControl")},
+        {"CMacroControlUI", [] { return new CMacroControlUI; }},
         {"CKeySetControlUI", [] { return new CKeySetControlUI; }},
         {"CDeviceProfileUI", [] { return new CDeviceProfileUI; }},
         {"CShootControlUI", [] { return new CShootControlUI; }},

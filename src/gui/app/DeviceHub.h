@@ -51,8 +51,6 @@ class IDeviceHub {
     virtual void LanguageChanged() = 0;
     // Spectrum data of the audio helper: dwData 1 levels, 2 parameters.
     virtual void FeedAudio(uint64_t dwData, const std::string& data) = 0;
-    // Input-hook messages ("WM_HOOK_KEY_...") for the key and macro editors.
-    virtual void HandleHookMessage(const std::string& name, int64_t wParam, int64_t lParam) = 0;
     // The kinds of device the program supports, for the device report.
     virtual std::vector<SupportedDevice> SupportedDevices() const = 0;
     // The device list shows `shown` entries now (UI thread): lighting in step takes two.

@@ -29,6 +29,7 @@
 #include "gui/app/MessagePort.h"
 #include "gui/devices/DevicePage.h"
 #include "gui/lighting/LightControl.h"
+#include "gui/macros/InputHook.h"
 #include "gui/ui/Containers.h"
 #include "gui/ui/Menu.h"
 #include "gui/ui/MsgWnd.h"
@@ -53,14 +54,6 @@ constexpr const char* kRoutedTypes[] = {
     "itemclick",    "textchanged",   "killfocus",    "click_select_end", "windowsize",
     "colorchanged", "msenter",       "msleave",      "setfocus",         "dbclick",
     "itemactivate", "return",        "menu"};
-
-// Input-hook messages the key and macro editors take; "WM_HOOK_KEY_HITKEY_MSG" is not one.
-constexpr const char* kHookMessages[] = {
-    "WM_HOOK_KEY_SINGLEKEY_MSG",       "WM_HOOK_KEY_KBMACRO_MSG",
-    "WM_HOOK_KEY_KBMACROPREVIOUS_MSG", "WM_HOOK_KEY_KBMACROLATER_MSG",
-    "WM_HOOK_KEY_KBMACROSINGLE_MSG",   "WM_HOOK_KEY_MSMACRO_MSG",
-    "WM_HOOK_KEY_MSMACROPREVIOUS_MSG", "WM_HOOK_KEY_MSMACROLATER_MSG",
-    "WM_HOOK_KEY_MSMACROSINGLE_MSG"};
 
 // Sub-pages built from their own layout files.
 constexpr struct {
@@ -288,8 +281,7 @@ void CMainWnd::OnPrivateMessage(int msg, qint64 wParam, qint64 lParam) {
             SetEntryVisible(int(wParam), lParam != 0);
             break;
         case kMsgInputHook:
-            DebugLogf("input hook %s: it is not part of this program yet",
-                      wParam ? "install" : "remove");
+            SetInputHook(wParam ? kHookSingleKey : kHookOff);
             break;
         default:
             DebugLogf("private message 0x%04X not handled", msg);
@@ -300,6 +292,8 @@ void CMainWnd::OnPrivateMessage(int msg, qint64 wParam, qint64 lParam) {
 void CMainWnd::OnRegisteredMessage(const PortMessage& message) {
     if (!awake_) return;
     const std::string& name = message.name;
+    int hookMode = kHookOff;
+    bool hookMouse = false;
     if (name == kProductMessage) {
         DebugLogf("软件标示 %lld，%llx%llx", static_cast<long long>(message.lParam),
                   static_cast<unsigned long long>(message.wParam),
@@ -325,11 +319,14 @@ void CMainWnd::OnRegisteredMessage(const PortMessage& message) {
                    return Is(name, g);
                }) != std::end(kGameMessages)) {
         OnGameEvent(message.wParam, message.lParam);
-    } else if (std::find_if(std::begin(kHookMessages), std::end(kHookMessages), [&](const char* h) {
-                   return Is(name, h);
-               }) != std::end(kHookMessages)) {
+    } else if (ParseHookMessageName(name, hookMode, hookMouse)) {
+        // The event's record travels in the data block.
+        HookEvent event;
         if (name == "WM_HOOK_KEY_MSMACRO_MSG") DebugLog("WM_HOOK_KEY_MSMACRO");
-        hub_.HandleHookMessage(name, message.wParam, message.lParam);
+        if (DecodeHookRecord(hookMouse, message.wParam, message.data, event))
+            OnHookEvent(hookMode, event);
+        else
+            DebugLogf("message port: %s without its event record", name.c_str());
     } else {
         DebugLogf("message port: \"%s\" is not a message of this program", name.c_str());
     }
@@ -575,9 +572,12 @@ void CMainWnd::SetEntryVisible(int index, bool visible) {
         entry->SetVisible(true);
         if (!otherShown || !SelectedEntry()) entry->Select(true);
     } else {
-        // A popup about the device that goes away goes with it. (The key and macro editors
-        // will end a pending input hook here as well.)
-        if (wasSelected) ClosePopups();
+        // A popup about the device that goes away goes with it, and so does a pending
+        // recording of its macro editor.
+        if (wasSelected) {
+            ClosePopups();
+            if (CTalvenUSBDevice* page = SelectedDevice()) page->OnLeaving();
+        }
         entry->SetVisible(false);
         entry->Select(false);
         if (wasSelected) {
@@ -766,6 +766,9 @@ void CMainWnd::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     DebugLog("退出测试");
+    // A recording ends (and is saved) before the window goes; the hook goes with it.
+    if (CTalvenUSBDevice* page = SelectedDevice()) page->OnLeaving();
+    hook_.reset();
     hide();
     if (scanBridge_) scanBridge_->Revoke();
     for (auto& worker : workers_)
@@ -780,6 +783,38 @@ void CMainWnd::Shutdown() {
         audioGuard_->Revoke();
     }
     if (tray_) tray_->hide();
+}
+
+bool CMainWnd::SetInputHook(int mode) {
+    if (mode == kHookOff) {
+        if (hook_) hook_->RemoveHooks();
+        return true;
+    }
+    if (!hook_) {
+        hook_ = CreateInputHook(*this);
+        if (!hook_) {
+            DebugLog("input hook: neither a window grab nor the input devices can be used");
+            return false;
+        }
+        hook_->SetSink([this](int m, const HookEvent& e) { OnHookEvent(m, e); });
+    }
+    return hook_->InstallHooks(mode);
+}
+
+void CMainWnd::SetInputHookBackend(std::unique_ptr<CDeviceHook> hook) {
+    hook_ = std::move(hook);
+    if (hook_) hook_->SetSink([this](int m, const HookEvent& e) { OnHookEvent(m, e); });
+}
+
+void CMainWnd::OnHookEvent(int mode, const HookEvent& event) {
+    if (!awake_) return;
+    if (CTalvenUSBDevice* page = SelectedDevice(); page && page->Model())
+        page->OnHookEvent(mode, event);
+}
+
+void CMainWnd::LockDeviceList(bool locked) {
+    for (const char* name : {"device_select_layout", "device_select_prev", "device_select_next"})
+        if (CControlUI* c = FindControl(QLatin1String(name))) c->SetEnabled(!locked);
 }
 
 void CMainWnd::showEvent(QShowEvent* event) {

@@ -24,6 +24,7 @@
 namespace tavro {
 
 class AudioGuard;
+class CDeviceHook;
 class CSkinFrame;
 class CTalvenUSBDevice;
 class MessagePort;
@@ -105,6 +106,16 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     QString ChooseSaveFile(const QString& filter) override;
     void StartShellTimer(int id, int ms) override { SetTimer(id, ms); }
     bool ChooseColour(QColor& colour) override;
+    bool SetInputHook(int mode) override;
+    void LockDeviceList(bool locked) override;
+    // The input hook's backend; by default the one the session allows (CreateInputHook),
+    // made when it is first installed.
+    void SetInputHookBackend(std::unique_ptr<CDeviceHook> hook);
+    // Answers the file dialogs instead of the user (tests): open is true for the open dialog.
+    void SetFileChooser(std::function<QString(bool open, const QString& filter)> choose) {
+        chooseFile_ = std::move(choose);
+    }
+    CDeviceHook* InputHook() const { return hook_.get(); }
     // The background chosen in the skin window.
     void ApplySkinChange(bool isColor, const QColor& color, const QString& image);
 
@@ -219,6 +230,8 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     bool ShowSkin(const SkinChoice& choice);
     // The page of a model, if it has a shown entry.
     CTalvenUSBDevice* PageOfModel(const DeviceModel* model) const;
+    // An event of the input hook: to the selected page's editors while the window is awake.
+    void OnHookEvent(int mode, const HookEvent& event);
 
     IDeviceHub& hub_;
     MessagePort* port_;
@@ -245,6 +258,8 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     QStringList waitingNotices_;
     QPointer<CMsgWnd> fileNotice_;
     bool noticeRetry_ = false;
+    std::unique_ptr<CDeviceHook> hook_;
+    std::function<QString(bool open, const QString& filter)> chooseFile_;
     QString languageFont_;  // the font family of the language, for popups made later
     MusicSettingsFile music_;
     std::array<int, 3> tuning_{kTuningDefault, kTuningDefault, kTuningDefault};

@@ -11,6 +11,8 @@
 #include "gui/keys/KeySetControl.h"
 #include "gui/lighting/LightControl.h"
 #include "gui/lighting/LightController.h"
+#include "gui/macros/MacroControl.h"
+#include "gui/macros/MacroController.h"
 #include "gui/profiles/DeviceProfile.h"
 #include "gui/profiles/ProfileController.h"
 #include "gui/settings/KeyboardSettings.h"
@@ -103,6 +105,8 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
         AddController(CreateShootController(dynamic_cast<CShootControlUI*>(Sub("ShootControlItem")),
                                             model, host));
     }
+    if (auto* macros = dynamic_cast<CMacroControlUI*>(Sub("MacroControlItem")))
+        AddController(std::make_unique<MacroController>(*macros, *this, model, host));
     Refresh();
 }
 
@@ -125,6 +129,17 @@ bool CTalvenUSBDevice::OnShellTimer(int id) {
     for (const auto& c : controllers_)
         if (c->OnShellTimer(id)) return true;
     return false;
+}
+
+bool CTalvenUSBDevice::OnHookEvent(int mode, const HookEvent& event) {
+    for (const auto& c : controllers_)
+        if (c->OnHookEvent(mode, event)) return true;
+    return false;
+}
+
+void CTalvenUSBDevice::OnLeaving() {
+    for (const auto& c : controllers_)
+        c->OnLeaving();
 }
 
 void CTalvenUSBDevice::Refresh() {

@@ -45,6 +45,10 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     // An operation of the device ended; a timer of the window started by a controller fired.
     void OnOperationDone(const OperationDone& done);
     bool OnShellTimer(int id);
+    // An event of the input hook, for the page's editors; true when one took it.
+    bool OnHookEvent(int mode, const HookEvent& event);
+    // The page goes out of use (its entry is hidden, the program ends): pending input ends.
+    void OnLeaving();
     DeviceModel* Model() const { return model_; }
     void SetOptionItem(CDeviceOptionUI* entry) { entry_ = entry; }
     CDeviceOptionUI* GetOptionItem() const { return entry_; }

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "core/devices/Operations.h"
+#include "core/macros/InputHook.h"
 
 namespace tavro {
 
@@ -34,6 +35,16 @@ class IShellHost {
         (void)colour;
         return false;
     }
+    // The input hook (CDeviceHook): installed for a mode (HookMode), or removed with kHookOff.
+    // Its events come to the selected page's controllers (PageController::OnHookEvent). False
+    // when no hook can run in this session.
+    virtual bool SetInputHook(int mode) {
+        (void)mode;
+        return false;
+    }
+    // While a macro is recorded the device under it must not change: the device list is
+    // locked.
+    virtual void LockDeviceList(bool locked) { (void)locked; }
     // The user reset the selected device's profile: the program's own settings that go with
     // it (the music settings) go back to their defaults too.
     virtual void OnProfileReset() {}
@@ -62,6 +73,15 @@ class PageController {
         (void)id;
         return false;
     }
+    // An event of the input hook installed in `mode`. True when it was this controller's.
+    virtual bool OnHookEvent(int mode, const HookEvent& event) {
+        (void)mode;
+        (void)event;
+        return false;
+    }
+    // The page goes out of use (its device's entry is hidden, the program ends): whatever
+    // waits for input ends now.
+    virtual void OnLeaving() {}
 };
 
 // "DPI_color_option_12" -> 12 for the prefix "DPI_color_option_"; -1 when the name is not the

@@ -109,6 +109,22 @@ bool KeyController::CaptureKey(uint8_t scanCode, bool extended) {
     return editor_->CaptureKey(scanCode, extended) && SaveKey();
 }
 
+bool KeyController::OnHookEvent(int mode, const HookEvent& event) {
+    if (mode != kHookSingleKey || event.mouse) return false;
+    // The press is the key; its release has nothing to add.
+    if (event.message == 256 || event.message == 260) CaptureKey(event.scan, event.extended);
+    return true;
+}
+
+void KeyController::OnLeaving() {
+    if (capturing_) host_.SetInputHook(kHookOff);
+    capturing_ = false;
+}
+
+void KeyController::EnableKeyButtons(bool enable) {
+    if (editor_) editor_->EnableKeyButtons(enable);
+}
+
 void KeyController::OnOperationDone(const OperationDone& done) {
     if (!editor_) return;
     switch (done.op) {
@@ -180,6 +196,13 @@ bool KeyController::Route(const TNotifyUI& msg) {
         return true;
     }
     if (!name.startsWith(QLatin1String("keyset_"), Qt::CaseInsensitive)) return false;
+    if (IsControl(name, "keyset_keyboard_text_edit") &&
+        (msg.type == QLatin1String("setfocus") || msg.type == QLatin1String("killfocus"))) {
+        const bool focus = msg.type == QLatin1String("setfocus");
+        if (focus || capturing_) host_.SetInputHook(focus ? kHookSingleKey : kHookOff);
+        capturing_ = focus;
+        return true;
+    }
     if (msg.type == QLatin1String("itemselect")) {
         if (IsControl(name, "keyset_function_combo"))
             editor_->SelectFunctionEntry(int(msg.wParam));

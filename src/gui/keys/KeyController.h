@@ -34,13 +34,21 @@ class KeyController : public PageController {
     // A key from the single-key capture of the input hook (set-1 scan code and extended flag):
     // on the keyboard-key page it becomes the selected key's code and is saved. True when taken.
     bool CaptureKey(uint8_t scanCode, bool extended);
+    // Single-key capture: while "keyset_keyboard_text_edit" has the focus the input hook is
+    // installed for one key, and each key pressed is taken by CaptureKey.
+    bool OnHookEvent(int mode, const HookEvent& event) override;
+    void OnLeaving() override;
+    // The save, cancel and download buttons, as when changes wait to be sent.
+    void EnableKeyButtons(bool enable);
+    // What "key_butt_prosave" does: the used macros, the macro block and the key table go to
+    // the device (on its worker).
+    void SaveToDevice();
     int SelectedKey() const { return selected_; }
 
   private:
     void SelectKey(int position);
     // The editor's code into the device's key list and profile; false when refused.
     bool SaveKey();
-    void SaveToDevice();
     std::vector<KeyListEntry> Keys() const;
     bool IsMouse() const;
 
@@ -49,6 +57,7 @@ class KeyController : public PageController {
     DeviceModel& device_;
     IShellHost& host_;
     int selected_ = -1;
+    bool capturing_ = false;
 };
 
 }  // namespace tavro

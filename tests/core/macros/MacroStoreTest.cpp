@@ -79,13 +79,25 @@ TEST_F(Macros, ImportNamesAfterTheFileAndCopiesItUnchanged) {
         EXPECT_EQ(JsonFile::ReadJsonText(store.MacroPath(index)), text);
         EXPECT_EQ(store.LoadEvents(index).size(), 1u);
     }
-    for (const char* bad : {"not json", "[1]"}) {
+    // Files whose actions would reach the device mangled are refused as well.
+    for (const char* bad :
+         {"not json", "[1]", "{ \"Events\" : 5 }", "{ \"Events\" : [ 1 ] }",
+          "{ \"Events\" : [ { \"Action\" : \"push\", \"Type\" : 10, \"Button\" : 4 } ] }",
+          "{ \"Events\" : [ { \"Action\" : \"up\", \"Type\" : 7, \"Button\" : 4 } ] }",
+          "{ \"Events\" : [ { \"Action\" : \"up\", \"Type\" : 10, \"Button\" : 300 } ] }",
+          "{ \"Events\" : [ { \"Action\" : \"up\", \"Type\" : 1, \"Button\" : 1, "
+          "\"Delay\" : \"-5\" } ] }",
+          "{ \"Events\" : [ { \"Action\" : \"up\", \"Type\" : 1, \"Button\" : 1, "
+          "\"Delay\" : -5 } ] }"}) {
         ASSERT_TRUE(WriteFileAtomic(dir.Path() + "in/bad.mac", bad));
         EXPECT_EQ(store.ImportMacro(dir.Path() + "in/bad.mac"), "") << bad;
     }
+    // An exported macro that was never saved has no actions, and is taken.
+    ASSERT_TRUE(WriteFileAtomic(dir.Path() + "in/empty.mac", "{ \"Version\" : 64 }"));
+    EXPECT_EQ(store.ImportMacro(dir.Path() + "in/empty.mac"), "empty");
     EXPECT_EQ(store.ImportMacro(""), "");
     EXPECT_EQ(store.ImportMacro(dir.Path() + "in/missing.mac"), "");
-    EXPECT_EQ(store.Macros().size(), 4u);
+    EXPECT_EQ(store.Macros().size(), 5u);
 }
 
 TEST_F(Macros, RenameRules) {

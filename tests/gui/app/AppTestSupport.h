@@ -51,9 +51,6 @@ class RecordingHub : public IDeviceHub {
     void FeedAudio(uint64_t dwData, const std::string& data) override {
         audio.push_back({dwData, data});
     }
-    void HandleHookMessage(const std::string& name, int64_t, int64_t) override {
-        hooks.push_back(name);
-    }
     std::vector<SupportedDevice> SupportedDevices() const override { return CatalogueDevices(); }
     std::vector<std::string> DeniedDevices() const override { return denied; }
     std::vector<std::string> denied;
@@ -63,7 +60,6 @@ class RecordingHub : public IDeviceHub {
     std::vector<bool> pauses;
     std::vector<std::pair<int, int>> screens;
     std::vector<std::pair<uint64_t, std::string>> audio;
-    std::vector<std::string> hooks;
     int startups = 0, languageChanges = 0;
 };
 

@@ -914,7 +914,7 @@ TEST_F(Devices, ChoosingAMouseProfileOnItsPageSendsItsKeysAsWell) {
     ASSERT_NE(model, nullptr);
     ASSERT_TRUE(Until([&] {
         return model->TablesRead() &&
-               Entry(kKindMouse)->IsTimerRunning(CDeviceOptionUI::kTimerPaint);
+               Entry(kKindMouse)->HasConnected();
     }));
     // A second profile whose key 2 gives the letter B; the mouse stays on the first.
     const uint32_t letterB = PackAssignment(0x20, 0x00, 0x05);

@@ -49,10 +49,10 @@ class Devices : public WindowFixture {
     void KeyboardReady() {
         ASSERT_TRUE(Until([&] { return ShownEntries() == 3; }));
         Entry(kKindKeyboard)->Select(true);
-        // Connected: read, its light thread running, and its entry's timers going.
+        // Connected: read, its light thread running, and its entry told.
         ASSERT_TRUE(Until([&] {
             return Keyboard()->RecordRead() && Keyboard()->LightThreadRunning() &&
-                   Entry(kKindKeyboard)->IsTimerRunning(CDeviceOptionUI::kTimerPaint);
+                   Entry(kKindKeyboard)->HasConnected();
         }));
     }
     CControlUI* PageControl(int kind, const char* name) {

@@ -24,7 +24,7 @@ class KeyEditor : public Devices {
         ASSERT_TRUE(Until([&] {
             auto* keys = FindCapability<KeyTableCapability>(*Page(kind)->Model());
             return keys && keys->PositionOfSlot(0) >= 0 && Page(kind)->Model()->IsOpen() &&
-                   Entry(kind)->IsTimerRunning(CDeviceOptionUI::kTimerPaint);
+                   Entry(kind)->HasConnected();
         }));
         kind_ = kind;
         Click(Control("key_Op_tab"));

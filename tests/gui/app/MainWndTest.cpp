@@ -215,7 +215,6 @@ TEST_F(Shell, MessagesGoWhereTheyBelong) {
     EXPECT_EQ(settings.forwarded, std::vector<std::string>{kUpdateProgressMessage});
     ASSERT_EQ(hub.audio.size(), 1u);  // empty data is ignored
     EXPECT_EQ(hub.audio[0], (std::pair<uint64_t, std::string>{1, "levels"}));
-    EXPECT_EQ(hub.hooks, std::vector<std::string>{"WM_HOOK_KEY_SINGLEKEY_MSG"});
     wnd->SetPopup(CMainWnd::Popup::Settings, nullptr);
 }
 
