@@ -24,6 +24,7 @@
 #include "core/platform/Files.h"
 #include "core/platform/WorkerThread.h"
 #include "core/protocol/CommandReport.h"
+#include "core/protocol/RecordLayout.h"
 #include "sim/SimTables.h"
 
 namespace tavro {
@@ -80,7 +81,7 @@ Model MakeModel(SimKind kind) {
             m.nodes = {{0, &kSimBootKeyboardDescriptor, false},
                        {1, &kSimCommandInterfaceDescriptor, true}};
             m.recordStride = 42;
-            m.valueByte = 17;
+            m.valueByte = keyboard_record::kValue;
             m.lightControl = true;
             Size(s, SimArea::Info) = 34;
             Size(s, SimArea::Params) = kProfiles * 42;
@@ -98,7 +99,7 @@ Model MakeModel(SimKind kind) {
             m.nodes = {{0, &kSimMouseDescriptor, false},
                        {1, &kSimCommandInterfaceDescriptor, true}};
             m.recordStride = 128;
-            m.valueByte = 12;
+            m.valueByte = mouse_record::kActiveStage;
             Size(s, SimArea::Info) = 34;
             Size(s, SimArea::Params) = kProfiles * 128;
             Size(s, SimArea::KeyTable) = kSimMouseKeyCodes.size() * 3;
@@ -128,8 +129,8 @@ Model MakeModel(SimKind kind) {
 // A profile record's light part as the devices store it: mode code, brightness, speed as the
 // device counts it, direction, multicolour, red, green, blue.
 void PutLight(uint8_t* record, uint8_t mode, uint8_t red, uint8_t green, uint8_t blue) {
-    const uint8_t light[8] = {mode, 4, 2, 0, 1, red, green, blue};
-    std::memcpy(record + 1, light, sizeof light);
+    const uint8_t light[profile_record::kLightSize] = {mode, 4, 2, 0, 1, red, green, blue};
+    std::memcpy(record + profile_record::kLight, light, sizeof light);
 }
 
 void FillFactory(const Model& m, std::array<std::vector<uint8_t>, kSimAreaCount>& areas) {
@@ -138,28 +139,27 @@ void FillFactory(const Model& m, std::array<std::vector<uint8_t>, kSimAreaCount>
         areas[size_t(i)].assign(m.sizes[size_t(i)], 0);
     if (area(SimArea::Info).empty()) return;
 
-    // Information block: 0 device type, 1-2 firmware version, 4 profiles, 5 key slots,
-    // 6 macro memory (128-byte units), 32-33 protocol revision; the mouse adds its sensor
-    // (9-10), DPI step (11), highest slider position (12-13) and base DPI (14-15).
+    // Information block: device type, firmware version, profiles, key slots, macro memory,
+    // protocol revision; the mouse adds its sensor and DPI scale.
     std::vector<uint8_t>& info = area(SimArea::Info);
-    info[0] = uint8_t(int(m.kind) + 1);
-    info[1] = uint8_t(m.version & 0xFF);
-    info[2] = uint8_t(m.version >> 8);
-    info[4] = kProfiles;
-    info[32] = 0x01;
+    info[info_block::kDeviceType] = uint8_t(int(m.kind) + 1);
+    info[info_block::kFirmware] = uint8_t(m.version & 0xFF);
+    info[info_block::kFirmware + 1] = uint8_t(m.version >> 8);
+    info[info_block::kProfiles] = kProfiles;
+    info[info_block::kProtocolRevision] = 0x01;
     std::vector<uint8_t>& params = area(SimArea::Params);
     std::vector<uint8_t>& status = area(SimArea::Status);
     switch (m.kind) {
         case SimKind::Keyboard: {
-            info[5] = kSimKeyboardSlots;
-            info[6] = kMacroUnits;
-            info[7] = kLightTableSlots;
+            info[info_block::kKeySlots] = kSimKeyboardSlots;
+            info[info_block::kMacroUnits] = kMacroUnits;
+            info[info_block::kLightTables] = kLightTableSlots;
             for (int p = 0; p < kProfiles; ++p) {
-                uint8_t* r = params.data() + p * 42;
-                r[0] = uint8_t(p);
-                PutLight(r, 1, 0xFF, 0x00, 0x00);  // the wave
-                r[13] = 5;                         // sleep after 5 minutes
-                r[22] = 3;                         // polling rate option
+                uint8_t* r = params.data() + p * m.recordStride;
+                r[profile_record::kByte0] = uint8_t(p);
+                PutLight(r, 1, 0xFF, 0x00, 0x00);       // the wave
+                r[keyboard_record::kSleepMinutes] = 5;  // sleep after 5 minutes
+                r[keyboard_record::kPollingRate] = 3;   // polling rate option
             }
             params[0] = 0;  // active profile
             std::vector<uint8_t>& keys = area(SimArea::KeyTable);
@@ -177,30 +177,31 @@ void FillFactory(const Model& m, std::array<std::vector<uint8_t>, kSimAreaCount>
             break;
         }
         case SimKind::Mouse: {
-            info[5] = uint8_t(kSimMouseKeyCodes.size());
-            info[6] = kMacroUnits;
-            info[9] = 0x25;  // sensor 0x3325: two-rate DPI scale
-            info[10] = 0x33;
-            info[11] = 100;                                 // DPI per slider position
-            info[12] = 153;                                 // highest slider position: 26000 DPI
-            info[14] = 200;                                 // DPI at position 0
+            info[info_block::kKeySlots] = uint8_t(kSimMouseKeyCodes.size());
+            info[info_block::kMacroUnits] = kMacroUnits;
+            info[info_block::kSensor] = 0x25;  // sensor 0x3325: two-rate DPI scale
+            info[info_block::kSensor + 1] = 0x33;
+            info[info_block::kDpiStep] = 100;
+            info[info_block::kMaxPosition] = 153;  // 26000 DPI
+            info[info_block::kBaseDpi] = 200;
             const uint16_t stages[5] = {2, 6, 14, 30, 54};  // 400 ... 6400 DPI
             const uint8_t colours[5][3] = {
                 {0xFF, 0, 0}, {0, 0xFF, 0}, {0, 0, 0xFF}, {0xFF, 0xFF, 0}, {0xFF, 0, 0xFF}};
             for (int p = 0; p < kProfiles; ++p) {
-                uint8_t* r = params.data() + p * 128;
-                r[0] = uint8_t(p);
+                using namespace mouse_record;
+                uint8_t* r = params.data() + p * m.recordStride;
+                r[profile_record::kByte0] = uint8_t(p);
                 PutLight(r, 0, 0x00, 0xFF, 0x00);
-                r[11] = 3;  // polling rate option
-                r[12] = 1;  // active DPI stage
+                r[kPollingRate] = 3;  // polling rate option
+                r[kActiveStage] = 1;
                 for (int i = 0; i < 5; ++i) {
-                    uint8_t* st = r + 14 + 9 * i;
-                    st[0] = 1;
-                    st[2] = st[4] = uint8_t(stages[i] & 0xFF);
-                    st[3] = st[5] = uint8_t(stages[i] >> 8);
-                    std::memcpy(st + 6, colours[i], 3);
+                    uint8_t* st = r + kStages + kStageSize * i;
+                    st[kStageEnabled] = 1;
+                    st[kStageX] = st[kStageY] = uint8_t(stages[i] & 0xFF);
+                    st[kStageX + 1] = st[kStageY + 1] = uint8_t(stages[i] >> 8);
+                    std::memcpy(st + kStageColour, colours[i], 3);
                 }
-                r[59] = 1;
+                r[kByte59] = 1;
             }
             params[0] = 0;
             std::vector<uint8_t>& keys = area(SimArea::KeyTable);
@@ -212,8 +213,8 @@ void FillFactory(const Model& m, std::array<std::vector<uint8_t>, kSimAreaCount>
         }
         case SimKind::MousePad:
             for (int p = 0; p < kProfiles; ++p) {
-                uint8_t* r = params.data() + p * 64;
-                r[0] = uint8_t(p);
+                uint8_t* r = params.data() + p * m.recordStride;
+                r[profile_record::kByte0] = uint8_t(p);
                 PutLight(r, 0, 0x00, 0x00, 0xFF);
             }
             params[0] = 0;
@@ -923,8 +924,12 @@ bool VirtualDevice::LoadStateJson(const std::string& text, std::string* error) {
     Json::CharReaderBuilder reader;
     std::string parseError;
     std::istringstream in(text);
-    if (!Json::parseFromStream(reader, in, &root, &parseError))
-        return fail("not JSON: " + parseError);
+    try {
+        if (!Json::parseFromStream(reader, in, &root, &parseError))
+            return fail("not JSON: " + parseError);
+    } catch (const std::exception& e) {  // nested deeper than the reader's limit
+        return fail(std::string("not JSON: ") + e.what());
+    }
     if (!root.isObject()) return fail("not a JSON object");
     const Model& m = impl_->model;
     if (!root["kind"].isString() || root["kind"].asString() != SimKindName(m.kind))

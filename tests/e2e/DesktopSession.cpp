@@ -217,6 +217,20 @@ void DesktopSession::Click(const UiControl& control) const {
     Click(x, y);
 }
 
+std::string DesktopSession::AnswerNotice() const {
+    const UiControl ok = WaitForControl("confirm_btn", 0, 10000, "MsgWnd");
+    const std::optional<UiControl> text = Find("MessageText", 0, "MsgWnd");
+    if (!text) return {};
+    const std::string said = text->json["text"].asString();
+    Click(ok);
+    // The next notice may take its place at once.
+    const bool gone = WaitUntil([&] {
+        const std::optional<UiControl> now = Find("MessageText", 0, "MsgWnd");
+        return !now || now->json["text"].asString() != said;
+    });
+    return gone ? said : std::string();
+}
+
 void DesktopSession::Click(int x, int y) const {
     const CommandResult r =
         RunCommand({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"},

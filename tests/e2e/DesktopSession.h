@@ -86,6 +86,10 @@ class DesktopSession : public ::testing::Test {
     // Clicks an edit, replaces its text with `text` and presses Enter.
     void TypeInto(const UiControl& edit, const std::string& text) const;
 
+    // Waits for a notice box, presses its OK and returns what it said once it is gone (empty
+    // when none came or it stayed).
+    std::string AnswerNotice() const;
+
     // tavroctl with the arguments, as a client of the running program.
     CommandResult Tavroctl(const std::vector<std::string>& args) const;
 

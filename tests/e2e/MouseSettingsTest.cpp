@@ -164,10 +164,13 @@ TEST_F(MouseSettingsPage, DamagedColourOptionsAreKeptAsideAndThePickerOpensWithT
     EXPECT_EQ(Find("color_edit_r", 0, "ColorSelectWnd")->json["text"], "255");
     EXPECT_EQ(Find("color_edit_g", 0, "ColorSelectWnd")->json["text"], "0");
 
-    // Cancelled: nothing changes, and a second picker can be opened afterwards.
+    // Cancelled: nothing changes. The notice of the kept copy waits for the picker to close,
+    // and a second picker can be opened afterwards.
     Click(WaitForControl("laterbtn", 0, 10000, "ColorSelectWnd"));
     ASSERT_TRUE(WaitUntil([&] { return !Find("okbtn", 0, "ColorSelectWnd"); }));
     EXPECT_EQ(Record(), before);
+    const std::string told = AnswerNotice();
+    EXPECT_NE(told.find(std::string(tavro::kColourOptionFile) + ".bad"), std::string::npos) << told;
     Click(WaitForControl("DPI_color_option_0"));
     EXPECT_TRUE(WaitForControl("okbtn", 0, 10000, "ColorSelectWnd").Visible());
 }

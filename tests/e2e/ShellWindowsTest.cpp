@@ -93,6 +93,11 @@ TEST_F(ShellWindows, DamagedFilesAreKeptAsideAndTheBackgroundChoiceSurvivesARest
     EXPECT_EQ(ReadText(music + ".bad"), "{\"Device\": ");
     EXPECT_EQ(ReadJson(music), ReadJson(TAVRO_SOURCE_DIR "/resources/DefaultData/AudioFile.json"));
     EXPECT_EQ(WaitForControl("root").json["bkimage"].asString(), "common/background.png");
+    // The user is told of each, once the window is there, and the program goes on meanwhile.
+    const std::string told = AnswerNotice() + "\n" + AnswerNotice();
+    EXPECT_NE(told.find("main.ini.bad"), std::string::npos) << told;
+    EXPECT_NE(told.find("AudioFile.json.bad"), std::string::npos) << told;
+    EXPECT_FALSE(WindowShown("MsgWnd"));
 
     Click(WaitForControl("skinbtn"));
     const UiControl picture = WaitForControl("skin_image_btn", 2, 10000, "UISkinFrame");

@@ -78,6 +78,33 @@ TEST_F(Protocol, BeginAndEndAreBareReportsWithTheirChecksum) {
     EXPECT_FALSE(device->SessionOpen());
 }
 
+TEST_F(Protocol, ASessionEndsOnceWhicheverWayItsScopeIsLeft) {
+    Make(SimKind::Keyboard);
+    ASSERT_TRUE(Connect(SimRoute::Cable));
+    auto leftEarly = [&](bool fail) {
+        CommandSession session(*channel);
+        EXPECT_TRUE(device->SessionOpen());
+        if (fail) return 0;
+        return CMD_READ_INFO(*channel, nullptr);
+    };
+    leftEarly(true);
+    EXPECT_FALSE(device->SessionOpen());
+    leftEarly(false);
+    EXPECT_FALSE(device->SessionOpen());
+    {
+        CommandSession session(*channel);
+        EXPECT_EQ(session.End(), RESULT_OK);
+        EXPECT_FALSE(device->SessionOpen());
+    }  // not ended twice: an end without a beginning would be a protocol error
+    EXPECT_EQ(device->ProtocolErrors(), 0);
+    {
+        CommandSession session(*channel);
+        session.Abandon();
+    }
+    EXPECT_TRUE(device->SessionOpen());
+    EXPECT_EQ(Wire().size(), 7u);  // three sessions ended, one left open
+}
+
 TEST_F(Protocol, KeyTableWriteIsChunkedByTheRoutesPayload) {
     const std::vector<uint8_t> table = Pattern(342, 3);
     for (SimRoute route : {SimRoute::Cable, SimRoute::Receiver}) {

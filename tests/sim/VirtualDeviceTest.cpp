@@ -6,8 +6,10 @@
 #include <thread>
 
 #include "SimFixture.h"
+#include "core/devices/KeyboardData.h"
 #include "core/discovery/Catalogue.h"
 #include "core/hid/HidInterface.h"
+#include "core/keys/KeyTables.h"
 #include "core/platform/Files.h"
 #include "sim/SimTables.h"
 #include "sim/Simulation.h"
@@ -29,6 +31,10 @@ int CatalogueSlot(const std::shared_ptr<VirtualHidBackend>& backend,
                          probe.InterfaceNumber(),     probe.CollectionNumber(),
                          probe.Caps().usagePage,      probe.Caps().usage};
     return ClaimSlot(slots, facts, path);
+}
+
+AssignmentCode Code(const std::array<uint8_t, 3>& bytes) {
+    return {bytes[0], bytes[1], bytes[2]};
 }
 
 std::vector<uint8_t> Bytes(size_t n, uint8_t first) {
@@ -69,6 +75,57 @@ TEST_F(VirtualDevices, EveryKindEnumeratesWithTheCatalogueInterfaces) {
     EXPECT_NE(keyboard->CommandPath(SimRoute::Receiver).find("pid_5088&mi_01&col04"),
               std::string::npos);
     EXPECT_NE(keyboard->EventPath(SimRoute::Cable).find("pid_5055&mi_01&col03"), std::string::npos);
+}
+
+// The virtual devices are built from tables of their own; every route of every kind must be the
+// catalogue's, interface for interface, and carry the key counts the models work with.
+TEST_F(VirtualDevices, EveryRouteIsTheCataloguesAndHasItsKeyCounts) {
+    struct Route {
+        SimKind kind;
+        SimRoute route;
+        uint16_t kindCode;
+    };
+    const Route routes[] = {
+        {SimKind::Keyboard, SimRoute::Cable, kKindKeyboard},
+        {SimKind::Keyboard, SimRoute::Receiver, kKindKeyboardReceiver},
+        {SimKind::Mouse, SimRoute::Cable, kKindMouse},
+        {SimKind::Mouse, SimRoute::Receiver, kKindMouseReceiver},
+        {SimKind::MousePad, SimRoute::Cable, kKindMousePad},
+        {SimKind::Headset, SimRoute::Cable, kKindHeadset},
+    };
+    std::set<int> claimedByAll;
+    for (const Route& r : routes) {
+        SCOPED_TRACE(KindCodeName(r.kindCode));
+        backend = std::make_shared<VirtualHidBackend>();
+        auto sim = VirtualDevice::Create(r.kind, backend);
+        if (r.route == SimRoute::Receiver) {
+            sim->Plug(SimRoute::Receiver);
+            sim->Unplug(SimRoute::Cable);
+        }
+        std::vector<std::string> paths;
+        ASSERT_TRUE(backend->Enumerate(paths));
+        std::vector<InterfaceSlot> slots = MakeSlotList();
+        std::set<int> claimed, expected;
+        for (const std::string& path : paths)
+            if (const int slot = CatalogueSlot(backend, slots, path); slot >= 0)
+                claimed.insert(slot);
+        for (size_t i = 0; i < kInterfaceRows.size(); ++i)
+            if (kInterfaceRows[i].kindCode == r.kindCode) expected.insert(int(i));
+        EXPECT_EQ(claimed, expected);
+        claimedByAll.insert(claimed.begin(), claimed.end());
+    }
+    EXPECT_EQ(claimedByAll.size(), kInterfaceRows.size());
+
+    Make(SimKind::Keyboard);
+    EXPECT_EQ(device->Area(SimArea::Info)[5], kKeyboardSlots);
+    EXPECT_EQ(kSimKeyboardSlots, kKeyboardSlots);
+    for (size_t k = 0; k < kSimKeyboardKeyCodes.size(); ++k)
+        EXPECT_EQ(Code(kSimKeyboardKeyCodes[k]), DefaultKeyCodes[k]) << "key " << k;
+    Make(SimKind::Mouse);
+    EXPECT_EQ(device->Area(SimArea::Info)[5], kDevicePages[0].keyCount);  // the mouse's row
+    ASSERT_EQ(kSimMouseKeyCodes.size(), size_t(kMouseKeyCount));
+    for (size_t k = 0; k < kSimMouseKeyCodes.size(); ++k)
+        EXPECT_EQ(Code(kSimMouseKeyCodes[k]), MouseKeyCodes[k]) << "key " << k;
 }
 
 TEST_F(VirtualDevices, RequestsAreValidatedAndRefusedChunksWriteNothing) {

@@ -2,6 +2,11 @@
 // tavroctl's device commands on virtual devices: what reaches the devices' memory (read back
 // from the --sim-state files) and the user's files, and how refusals are reported.
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+
 #include "core/keys/KeyTables.h"
 #include "tools/TavroctlTestSupport.h"
 
@@ -171,7 +176,7 @@ TEST_F(User, RefusalsGiveAReasonAndAnExitCode) {
         {{"profile"}, "keyboard", 2, "profile needs an action"},
         {{"profile", "select", "nosuch"}, "keyboard", 1, "no profile \"nosuch\""},
         {{"profile", "rename", " "}, "keyboard", 2, "a profile name cannot be blank"},
-        {{"profile", "import", "/nonexistent.json"}, "keyboard", 1, "not a profile file"},
+        {{"profile", "import", "/nonexistent.json"}, "keyboard", 1, "cannot be read"},
         {{"watch", "--for", "soon"}, "keyboard", 2, "--for is a number of seconds"},
         {{"settings", "set", "polling", "4"}, "keyboard", 2, "polling is a number from 0 to 3"},
         {{"settings", "set", "sleep", "1", "turbo", "1"}, "keyboard", 2, "no setting \"turbo\""},
@@ -183,6 +188,78 @@ TEST_F(User, RefusalsGiveAReasonAndAnExitCode) {
                                     : RunTavroctl(c.args, nullptr, home.Path().c_str());
         EXPECT_EQ(r.code, c.code) << c.message << "\n" << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(User, FoldersFifosAndDeepDocumentsAreRefusedWithAReason) {
+    const std::string folder = files.Path();
+    const std::string fifo = files.Path() + "fifo.json";
+    const std::string deep = files.Path() + "deep.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(tavro::WriteFileAtomic(deep, std::string(1001, '[') + std::string(1001, ']')));
+    struct Case {
+        std::vector<std::string> args;
+        const char* simulate;
+        const char* message;
+    } cases[] = {
+        {{"profile", "import", folder}, "keyboard", "cannot be read: is a folder"},
+        {{"profile", "import", fifo}, "keyboard", "cannot be read: not a regular file"},
+        {{"profile", "import", deep}, "keyboard", "cannot be read: is not a JSON document"},
+        {{"macro", "import", folder}, "keyboard", "not a macro file"},
+        {{"macro", "import", deep}, "keyboard", "not a macro file"},
+        {{"fire-keys", "import", "0", folder}, "mouse", "not a fire-key file"},
+        {{"send", "Game_Start", "0", "0", "--data", folder}, nullptr, "is a folder"},
+        {{"send", "Game_Start", "0", "0", "--data", fifo}, nullptr, "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const Result r = c.simulate ? Run(c.args, c.simulate)
+                                    : RunTavroctl(c.args, nullptr, home.Path().c_str());
+        EXPECT_EQ(r.code, 1) << c.args[0] << " " << c.args.back() << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(User, ADamagedProfileListIsKeptAsideAndTold) {
+    ASSERT_EQ(Run({"profile", "add"}).code, 0);
+    const std::string list = KeyboardFolder() + "ProfileList.ini";
+    const std::string deep = std::string(1001, '[') + std::string(1001, ']');
+    ASSERT_TRUE(tavro::WriteFileAtomic(list, deep));
+    const Result r = Run({"profile", "list"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "* 0  Profile1\n");
+    EXPECT_EQ(r.err, "tavroctl: " + list + " is damaged; it is kept as " + list + ".bad\n");
+    EXPECT_EQ(Slurp(list + ".bad"), deep);
+    EXPECT_EQ(Run({"profile", "list"}).err, "");  // told once
+}
+
+TEST_F(User, AFullDiskIsReportedAndChangesNothing) {
+    // Without a memory folder: the virtual keyboard's memory is not saved, and cannot fail to be.
+    for (int added = 0; added < 3; ++added)  // four profiles; the last recorded as selected
+        ASSERT_EQ(RunTavroctl({"profile", "add"}, "keyboard", home.Path().c_str()).code, 0);
+    const std::string list = home.Path() + "TAVRO QLX40 Driver (simulated)/keyboard/ProfileList.ini";
+    const std::string before = Slurp(list);
+    // Every file longer than a message stops growing, as on a disk that is full.
+    const auto full = [] {
+        const rlimit limit{256, 256};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"profile", "add"}, "cannot write "},
+        {{"profile", "copy"}, "cannot write "},
+        {{"profile", "rename", "Arena"}, "cannot write " + list},
+        {{"profile", "delete"}, "cannot write " + list},
+        {{"profile", "select", "0"}, "cannot write " + list},
+        {{"light", "set", "--brightness", "1"}, "could not be written; nothing was sent"},
+    };
+    for (const Case& c : cases) {
+        const Result r = RunTavroctl(c.args, "keyboard", home.Path().c_str(), full);
+        EXPECT_EQ(r.code, 1) << c.args[1] << "\n" << r.out << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(Slurp(list), before) << c.args[1];
     }
 }
 

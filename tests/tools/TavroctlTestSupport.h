@@ -55,9 +55,11 @@ inline pid_t StartProgram(const std::string& name, const std::vector<std::string
 }
 
 // Runs build/bin/tavroctl with the arguments; `simulate` sets TAVRO_SIMULATE (nullptr: unset),
-// `dataHome` XDG_DATA_HOME (nullptr: a folder of its own that is removed afterwards).
+// `dataHome` XDG_DATA_HOME (nullptr: a folder of its own that is removed afterwards); `prepare`
+// runs in the new process before it starts tavroctl.
 inline Result RunTavroctl(const std::vector<std::string>& args, const char* simulate = nullptr,
-                          const char* dataHome = nullptr) {
+                          const char* dataHome = nullptr,
+                          const std::function<void()>& prepare = {}) {
     tavro::test::TempDir dir;
     const std::string outPath = dir.Path() + "out", errPath = dir.Path() + "err";
     const pid_t pid = StartProgram("tavroctl", args, outPath, errPath, [&] {
@@ -66,6 +68,7 @@ inline Result RunTavroctl(const std::vector<std::string>& args, const char* simu
         else
             ::unsetenv("TAVRO_SIMULATE");
         ::setenv("XDG_DATA_HOME", dataHome ? dataHome : dir.Path().c_str(), 1);
+        if (prepare) prepare();
     });
     Result r;
     int status = 0;
@@ -115,6 +118,8 @@ class User : public ::testing::Test {
         doc["areas"][name] = hex;
         ASSERT_TRUE(tavro::WriteFileAtomic(state.Path() + "keyboard.json", doc.toStyledString()));
     }
+    // The virtual keyboard's data folder in runs of Run.
+    std::string KeyboardFolder() { return state.Path() + "data/keyboard/"; }
     // A macro file of `events` presses and releases of key `button`.
     std::string MacroFile(const std::string& name, int events, int button) {
         Json::Value doc;

@@ -12,6 +12,7 @@
 #include "core/lighting/MusicEffects.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Text.h"
+#include "core/protocol/RecordLayout.h"
 
 namespace tavro::commands {
 
@@ -161,7 +162,8 @@ int DownloadAndReport(Context& context, DeviceModel& device) {
     v["macroResult"] = r.macros;
     v["keyTable"] = r.keyTableSent;
     if (r.macros > 0) {
-        const int capacity = device.DeviceInfo()[6] * 128;
+        const int capacity =
+            int(device.DeviceInfo()[info_block::kMacroUnits] * info_block::kMacroUnitBytes);
         return context.Fail(kExitFailed,
                             "the used macros (" + usedText + ") do not fit the " + kind + "'s " +
                                 std::to_string(capacity) +
@@ -273,6 +275,9 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
 
     if (action == "import") {
         const std::string name = store.ImportMacro(a.words[0]);
+        if (name.empty() && !store.NotWritten().empty())
+            return context.Fail(kExitFailed,
+                                "cannot write " + store.NotWritten() + "; nothing was changed");
         if (name.empty())
             return context.Fail(kExitFailed, a.words[0] + ": not a macro file, or the list of " +
                                                  std::to_string(MacroStore::kMaxMacros) +
@@ -409,7 +414,9 @@ int RunLight(Context& context, const std::vector<std::string>& args) {
     // As the lighting editor stores a change: record, profile, the effect, then the device.
     device->Light().LightSynced = 0;
     device->SetLightInfo(light);
-    device->SaveProfile();
+    if (device->SaveProfile() != 1)
+        return context.Fail(kExitFailed, "the profile \"" + device->GetProfilePath() +
+                                             "\" could not be written; nothing was sent");
     device->ApplyProfile();
     return ReportSent(context, *device, connected,
                       connected ? device->DownloadCurrentSettings() : 0, "lighting");

@@ -7,6 +7,7 @@
 #include "core/commands/Session.h"
 #include "core/devices/KeyboardData.h"
 #include "core/keys/AssignmentCode.h"
+#include "core/protocol/RecordLayout.h"
 
 namespace tavro::commands {
 
@@ -96,7 +97,8 @@ int RunInfo(Context& context, const std::vector<std::string>& args) {
         info["deviceLight"] = LightJson(*device, device->DeviceLight());
     }
     if (keyTable && macros) {
-        info["macroMemory"] = device->DeviceInfo()[6] * 128;
+        info["macroMemory"] =
+            Json::UInt(device->DeviceInfo()[info_block::kMacroUnits] * info_block::kMacroUnitBytes);
         Json::Value changed(Json::arrayValue);
         for (const KeyListEntry& e : keyTable->GetKeyListCopy()) {
             if (e.IsDefault()) continue;

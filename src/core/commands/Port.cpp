@@ -79,8 +79,8 @@ int RunSend(Context& context, const std::vector<std::string>& args) {
         message.hasData = true;
         if (a.Has("dwdata") && !ParseUInt64(a.options["dwdata"], message.dwData))
             return context.Fail(kExitUsage, "--dwdata must be a whole number of 0 or more");
-        if (!ReadFileBytes(a.options["data"], message.data))
-            return context.Fail(kExitFailed, "cannot read \"" + a.options["data"] + "\"");
+        if (!ReadFileBytes(a.options["data"], message.data, &error))
+            return context.Fail(kExitFailed, "cannot read \"" + a.options["data"] + "\": " + error);
         if (message.data.size() > kMaxPortData)
             return context.Fail(kExitFailed, "the data file is larger than 1 MiB");
     }

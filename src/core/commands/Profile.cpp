@@ -51,6 +51,11 @@ int PrintList(Context& context, const ProfileList& list) {
     return kExitOk;
 }
 
+// A change the data folder did not take: nothing of it was kept.
+int NotWritten(Context& context, const ProfileList& list) {
+    return context.Fail(kExitFailed, "cannot write " + list.NotWritten() + "; nothing was changed");
+}
+
 void Report(Context& context, const std::string& text) {
     if (context.json) {
         Json::Value v(Json::objectValue);
@@ -71,10 +76,16 @@ int SwitchTo(Context& context, Session& session, DeviceModel& device, int index,
     const bool connected = device.commandChannel.open.load();
     if (sends && connected)
         if (const int code = session.ReadDevice(device)) return code;
-    if (index >= 0 && list.SelectProfile(index) != 1)
-        return context.Fail(kExitFailed, "the profile could not be selected");
-    if (reset && list.ResetProfile() != 1)
-        return context.Fail(kExitFailed, "the profile could not be reset");
+    if (index >= 0) {
+        const int selected = list.SelectProfile(index);
+        if (selected == ProfileList::kNotWritten) return NotWritten(context, list);
+        if (selected != 1) return context.Fail(kExitFailed, "the profile could not be selected");
+    }
+    if (reset) {
+        const int done = list.ResetProfile();
+        if (done == ProfileList::kNotWritten) return NotWritten(context, list);
+        if (done != 1) return context.Fail(kExitFailed, "the profile could not be reset");
+    }
     device.UseSelectedProfile();
     const std::string done =
         std::string(reset ? "reset " : "selected ") + "profile \"" + SelectedName(list) + "\"";
@@ -116,8 +127,8 @@ int RunProfile(Context& context, const std::vector<std::string>& args) {
     Session session(context);
     DeviceModel* device = session.Hub().FindDevice(context.kind);
     if (!device) return session.Device(code), code;
-    device->InitProfiles();
     ProfileList& list = device->Profiles();
+    if (device->InitProfiles() == ProfileList::kNotWritten) return NotWritten(context, list);
 
     if (action == "list") return PrintList(context, list);
     if (action == "select") {
@@ -127,20 +138,23 @@ int RunProfile(Context& context, const std::vector<std::string>& args) {
     }
     if (action == "reset") return SwitchTo(context, session, *device, -1, true);
     if (action == "add") {
-        if (list.AddProfile() != 1)
-            return context.Fail(kExitFailed, "a device keeps at most 50 profiles");
+        const int added = list.AddProfile();
+        if (added == ProfileList::kNotWritten) return NotWritten(context, list);
+        if (added != 1) return context.Fail(kExitFailed, "a device keeps at most 50 profiles");
         Report(context, "added profile \"" + list.GetNames().back() + "\"");
         return kExitOk;
     }
     if (action == "copy") {
-        if (list.CopyProfile() != 1)
-            return context.Fail(kExitFailed, "the profile could not be copied");
+        const int copied = list.CopyProfile();
+        if (copied == ProfileList::kNotWritten) return NotWritten(context, list);
+        if (copied != 1) return context.Fail(kExitFailed, "the profile could not be copied");
         Report(context, "copied as \"" + list.GetNames().back() + "\"");
         return kExitOk;
     }
     if (action == "rename") {
         const std::string old = SelectedName(list);
         const int result = list.RenameProfile(rest[0]);
+        if (result == ProfileList::kNotWritten) return NotWritten(context, list);
         if (result == 2) return context.Fail(kExitUsage, "a profile name cannot be blank");
         if (result != 1)
             return context.Fail(kExitFailed, "another profile is named \"" + rest[0] + "\"");
@@ -151,22 +165,28 @@ int RunProfile(Context& context, const std::vector<std::string>& args) {
         if (!rest.empty()) {
             const int index = FindProfile(list, rest[0]);
             if (index < 0) return context.Fail(kExitFailed, "no profile \"" + rest[0] + "\"");
-            list.SelectProfile(index);
+            if (list.SelectProfile(index) == ProfileList::kNotWritten)
+                return NotWritten(context, list);
         }
         const std::string name = SelectedName(list);
         if (list.GetNames().size() < 2)
             return context.Fail(kExitFailed, "the last profile cannot be deleted");
-        if (list.DeleteProfile() != 1)
-            return context.Fail(kExitFailed, "the profile could not be deleted");
+        const int deleted = list.DeleteProfile();
+        if (deleted == ProfileList::kNotWritten) return NotWritten(context, list);
+        if (deleted != 1) return context.Fail(kExitFailed, "the profile could not be deleted");
         Report(context, "deleted \"" + name + "\"; selected \"" + SelectedName(list) + "\"");
         return kExitOk;
     }
     if (action == "import") {
         Json::Value doc;
-        if (JsonFile::Read(rest[0], doc) != JsonReadStatus::Ok || !doc.isObject() ||
-            !doc.isMember("profilename") || !doc.isMember("profileUUID"))
+        std::string why;
+        if (JsonFile::Read(rest[0], doc, &why) != JsonReadStatus::Ok)
+            return context.Fail(kExitFailed, rest[0] + ": cannot be read: " + why);
+        if (!doc.isObject() || !doc.isMember("profilename") || !doc.isMember("profileUUID"))
             return context.Fail(kExitFailed, rest[0] + ": not a profile file");
-        if (list.ImportProfile(rest[0]) != 1)
+        const int imported = list.ImportProfile(rest[0]);
+        if (imported == ProfileList::kNotWritten) return NotWritten(context, list);
+        if (imported != 1)
             return context.Fail(kExitFailed, rest[0] + ": the profile could not be imported");
         Report(context, "imported as \"" + list.GetNames().back() + "\"");
         return kExitOk;

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "core/devices/Capabilities.h"
+#include "core/keys/KeyTables.h"
 #include "core/keys/MacroRepair.h"
+#include "core/lighting/LightTables.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Diagnostics.h"
 #include "core/platform/Files.h"
@@ -213,11 +215,11 @@ int DeviceModel::InitProfiles() {
     auto lock = LockState();
     profiles_.SetDeviceKind(CableKind(uint16_t(GetDeviceKind())));
     profiles_.SetPaths(GetUserDataDir(), GetDefaultProfilePath());
-    profiles_.InitProfiles();
+    const int result = profiles_.InitProfiles();
     profilesReady_ = true;
     if (profiles_.GetCurrentUuid().empty()) return 0;
     profileName_ = profiles_.GetCurrentUuid();
-    return 1;
+    return result;
 }
 
 void DeviceModel::EnsureProfiles() {
@@ -383,7 +385,7 @@ int DeviceModel::WaitForReceiverLink(int queries, int pauseMs) {
         if (CMD_LINK_QUERY(commandChannel)) return 1;
         if (query == queries) break;
         DebugLog("获取2.4G模式失败");
-        if (worker_.StopEvent().Wait(pauseMs)) break;
+        if (linkPause_ ? linkPause_(pauseMs) : worker_.StopEvent().Wait(pauseMs)) break;
     }
     return 0;
 }
@@ -589,6 +591,19 @@ void DeviceModel::EventLoop(EventRoute& route, int kind, Event& stop) {
     }
     DebugLog("MS 设备同步线程设定退出");
 }
+
+// The model indexes name the catalogue's rows, and its counts are those of the key and light
+// tables the models work with.
+static_assert(kDeviceKinds[kMouseModelIndex].kindCode == kKindMouse);
+static_assert(kDeviceKinds[kKeyboardModelIndex].kindCode == kKindKeyboard);
+static_assert(kDeviceKinds[kMousePadModelIndex].kindCode == kKindMousePad);
+static_assert(kDeviceKinds[kHeadsetModelIndex].kindCode == kKindHeadset);
+static_assert(kDevicePages[kKeyboardModelIndex].keyCount == kKeyboardKeyCount);
+static_assert(kDevicePages[kKeyboardModelIndex].lightCount == kMaxLights);
+static_assert(kDevicePages[kMouseModelIndex].keyCount == kMouseKeyCount);
+static_assert(kDevicePages[kMouseModelIndex].lightCount <= kMaxLights &&
+              kDevicePages[kMousePadModelIndex].lightCount <= kMaxLights &&
+              kDevicePages[kHeadsetModelIndex].lightCount <= kMaxLights);
 
 void ConfigureDevice(DeviceModel& device, int modelIndex, const InterfaceSlot& entry) {
     if (modelIndex < 0 || size_t(modelIndex) >= DeviceKinds().size()) return;

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -139,7 +140,8 @@ class DeviceModel : public SyncDevice,
     // ---- Profiles ----
     // The device's named profiles (the profile manager drives it). InitProfiles reads or
     // creates the list in the user data folder and takes the selected profile as the current
-    // profile document; LoadProfile runs it when it has not run yet.
+    // profile document; LoadProfile runs it when it has not run yet. 1 done, 0 no profile,
+    // ProfileList::kNotWritten when the list could not be stored (it serves this run).
     ProfileList& Profiles() { return profiles_; }
     int InitProfiles();
     // The list's selected profile becomes the current document, which is loaded.
@@ -313,6 +315,9 @@ class DeviceModel : public SyncDevice,
     // After a switch to the receiver: asks for the link up to `queries` times, `pauseMs`
     // apart, until the device answers. 1 when it did. On the command worker.
     int WaitForReceiverLink(int queries, int pauseMs);
+    // The pause between those queries: waits `ms`, or until the worker stops (true). A test
+    // passes its own to see the pauses without waiting for them.
+    void SetLinkPauseForTesting(std::function<bool(int ms)> pause) { linkPause_ = std::move(pause); }
 
   protected:
     // The profile document's paths from the names: the default document, profileName in the
@@ -363,6 +368,7 @@ class DeviceModel : public SyncDevice,
     mutable std::recursive_mutex modelMutex_;  // the state lock
     std::unique_ptr<EventRoute> eventRoutes_[2];
     DeviceWorker worker_;
+    std::function<bool(int ms)> linkPause_;
 };
 
 // A profile change made on a device: 0x10nn names the profile in the low nibble, 0x11nn also a

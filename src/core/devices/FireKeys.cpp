@@ -17,6 +17,11 @@ bool ValidGun(int gun) {
     return gun >= 0 && gun < FireKeyFiles::kGuns;
 }
 
+bool IsGunDocument(const Json::Value& root) {
+    const Json::Value& events = JsonMember(root, "Events");
+    return root.isObject() && (events.isNull() || events.isArray());
+}
+
 // Fire-key files keep their delays as numbers.
 Json::Value Event(const char* action, int button, int delay, int type) {
     MacroEvent e;
@@ -55,8 +60,10 @@ std::string FireKeyFiles::DefaultGunPath(int gun) const {
 int FireKeyFiles::EnsureGuns() {
     int reset = 0;
     for (int g = 0; g < kGuns; ++g) {
+        // A damaged gun is kept aside before its default takes its place.
         Json::Value doc;
-        if (JsonFile::Read(GunPath(g), doc) != JsonReadStatus::Ok) reset += ResetGun(g);
+        if (JsonFile::ReadForRewrite(GunPath(g), doc, IsGunDocument) && doc.isNull())
+            reset += ResetGun(g);
     }
     return reset;
 }
@@ -68,10 +75,12 @@ bool FireKeyFiles::ReadBullet(int gun, int bullet, Bullet& out) const {
     if (events.size() < first + kEventsPerBullet) return false;
     const MacroEvent& x = events[first + 2];
     const MacroEvent& y = events[first + 3];
+    // A distance the block cannot carry reads as no move.
+    auto distance = [](int v) { return v >= 0 && v <= kMaxDistance ? v : 0; };
     out.left = x.IsDown();
-    out.x = x.Button;
+    out.x = distance(x.Button);
     out.up = y.IsDown();
-    out.y = y.Button;
+    out.y = distance(y.Button);
     out.delay = y.DelayMs();
     return true;
 }
@@ -81,7 +90,8 @@ int FireKeyFiles::WriteBullet(int gun, int bullet, const Bullet& value) {
     if (value.x < 0 || value.x > kMaxDistance || value.y < 0 || value.y > kMaxDistance ||
         value.delay < 0 || value.delay > kMaxDelay)
         return 0;
-    Json::Value doc = JsonFile::ReadJsonFile(GunPath(gun));
+    Json::Value doc;
+    if (!JsonFile::ReadForRewrite(GunPath(gun), doc, IsGunDocument)) return 0;
     if (!doc.isObject()) doc = Json::Value(Json::objectValue);
     Json::Value& events = ObjectMember(doc, "Events");
     if (!events.isArray()) events = Json::Value(Json::arrayValue);

@@ -33,15 +33,16 @@ class FireKeyFiles {
     std::string GunPath(int gun) const;         // empty for a gun outside 0-3
     std::string DefaultGunPath(int gun) const;  // empty for a gun outside 0-3
 
-    // Every gun whose file cannot be read as JSON gets its default (what the editor does when
-    // it is set up). Returns the number of guns reset.
+    // Every gun whose file is missing or cannot be read as a fire-key document gets its default
+    // (what the editor does when it is set up); a damaged file is kept aside first, and stays
+    // when it cannot be. Returns the number of guns reset.
     int EnsureGuns();
     // Reads bullet `bullet` of a gun. False for a gun or bullet outside the editor's ranges or a
-    // file without the bullet's events.
+    // file without the bullet's events; a distance outside 0-255 reads as 0.
     bool ReadBullet(int gun, int bullet, Bullet& out) const;
     // Writes the six events of a bullet into the gun's file; a file shorter than the bullet gets
-    // still bullets (no move, no delay) in between. 1 written, 0 for a gun, bullet or value out
-    // of range or a file that could not be written.
+    // still bullets (no move, no delay) in between; a damaged file is kept aside first. 1
+    // written, 0 for a gun, bullet or value out of range or a file that could not be written.
     int WriteBullet(int gun, int bullet, const Bullet& value);
     // The number of bullets the gun's file holds (events / 6).
     int BulletCount(int gun) const;

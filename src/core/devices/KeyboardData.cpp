@@ -6,6 +6,7 @@
 
 #include "core/devices/KeyAssignments.h"
 #include "core/keys/AssignmentCode.h"
+#include "core/protocol/RecordLayout.h"
 
 namespace tavro {
 
@@ -135,27 +136,28 @@ KeyboardRecord EncodeKeyboardRecord(const KeyboardRecord& kept, uint8_t byte0,
                                     const LightRecord& light, const KeyboardSettings& settings,
                                     const std::vector<int>& modeCodes) {
     KeyboardRecord r = kept;
-    r[0] = byte0;
-    r[1] = LightModeCode(light.SelectItem, modeCodes);
-    r[2] = light.Light;
-    r[3] = uint8_t(4 - std::min<int>(light.Speed, 4));  // the keyboard counts speed downwards
-    r[4] = light.Fx;
-    r[5] = light.MultiColor;
-    r[6] = light.Red;
-    r[7] = light.Green;
-    r[8] = light.Blue;
+    using namespace keyboard_record;
+    r[profile_record::kByte0] = byte0;
+    r[profile_record::kLightMode] = LightModeCode(light.SelectItem, modeCodes);
+    r[profile_record::kBrightness] = light.Light;
+    r[profile_record::kSpeed] = uint8_t(4 - std::min<int>(light.Speed, 4));
+    r[profile_record::kDirection] = light.Fx;
+    r[profile_record::kMultiColour] = light.MultiColor;
+    r[profile_record::kRed] = light.Red;
+    r[profile_record::kGreen] = light.Green;
+    r[profile_record::kBlue] = light.Blue;
     const int minutes = SleepMinutesOfOption(settings.Sleep);
     if (minutes >= 0) {
-        r[13] = uint8_t(minutes);
-        r[14] = uint8_t(minutes >> 8);
+        r[kSleepMinutes] = uint8_t(minutes);
+        r[kSleepMinutes + 1] = uint8_t(minutes >> 8);
     }
-    r[16] = 0;
-    r[18] = light.ZZCCLedMode;
-    r[19] = uint8_t(settings.WFlag);
-    r[20] = uint8_t(settings.Key6Flag);
-    r[21] = uint8_t(settings.WinFlag);
-    r[22] = uint8_t(settings.PollingRate);
-    r[25] = light.CustomGroup;
+    r[kCleared] = 0;
+    r[kZoneMode] = light.ZZCCLedMode;
+    r[kWFlag] = uint8_t(settings.WFlag);
+    r[kKey6Flag] = uint8_t(settings.Key6Flag);
+    r[kWinFlag] = uint8_t(settings.WinFlag);
+    r[kPollingRate] = uint8_t(settings.PollingRate);
+    r[kCustomGroup] = light.CustomGroup;
     return r;
 }
 

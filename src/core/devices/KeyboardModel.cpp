@@ -9,6 +9,7 @@
 #include "core/macros/MacroBlocks.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Diagnostics.h"
+#include "core/protocol/RecordLayout.h"
 
 namespace tavro {
 
@@ -55,13 +56,13 @@ int KeyboardModel::ReadDevice() {
 int KeyboardModel::ReadDeviceTables() {
     DeviceChannel& ch = commandChannel;
     if (!ch.open.load()) return 0;
-    CMD_BEGIN(ch);
+    CommandSession session(ch);
     ReadDeviceInfo();
     if (ch.SetDataSize(kKeyTableBytes) != 1) return 0;
     std::array<uint8_t, 512> table{}, lights{};
     const bool read = CMD_READ_KEYMAP(ch, table.data()) == RESULT_OK &&
                       CMD_READ_LIGHT_MAP(ch, lights.data()) == RESULT_OK;
-    CMD_END(ch);
+    session.End();
     // A table cut short by an unplugged keyboard would later be written back: keep the last
     // complete one instead.
     if (!read) return 0;
@@ -92,27 +93,29 @@ int KeyboardModel::ReadDeviceRecord() {
         CMD_READ_PARAMS(ch, record.data(), record.size(), uint32_t(active) * 42) != RESULT_OK)
         return 0;
     auto state = LockState();
-    record[0] = active;
-    record[1] = LightModeIndex(record[1], names_.defaultLightValues);
-    record[16] = 0;
+    using namespace profile_record;
+    record[kByte0] = active;
+    record[kLightMode] = LightModeIndex(record[kLightMode], names_.defaultLightValues);
+    record[keyboard_record::kCleared] = 0;
 
     tavro::DeviceLight running;
     // 0xFE: the keyboard runs a mode whose colours the PC streams, the one selected here.
-    running.mode = record[1] == kPcDrivenModeCode ? light_.GetLightInfo().SelectItem : record[1];
-    running.brightness = record[2];
-    running.speed = uint8_t(4 - std::min<int>(record[3], 4));
-    running.direction = record[4];
-    running.multiColor = record[5];
-    running.red = record[6];
-    running.green = record[7];
-    running.blue = record[8];
+    running.mode = record[kLightMode] == kPcDrivenModeCode ? light_.GetLightInfo().SelectItem
+                                                           : record[kLightMode];
+    running.brightness = record[kBrightness];
+    running.speed = uint8_t(4 - std::min<int>(record[kSpeed], 4));
+    running.direction = record[kDirection];
+    running.multiColor = record[kMultiColour];
+    running.red = record[kRed];
+    running.green = record[kGreen];
+    running.blue = record[kBlue];
     light_.SetDeviceLight(running);
     {
         std::lock_guard lock(recordMutex_);
         activeProfile_ = active;
         deviceRecord_ = record;
-        deviceZzcc_ = record[18];
-        deviceCustomGroup_ = record[25];
+        deviceZzcc_ = record[keyboard_record::kZoneMode];
+        deviceCustomGroup_ = record[keyboard_record::kCustomGroup];
     }
     recordRead_ = true;
     return 1;
@@ -134,10 +137,12 @@ int KeyboardModel::ReadDeviceState() {
     info.CustomGroup = DeviceCustomGroup();
     RestartEffectIfNeeded(previous, info.SelectItem);
 
-    settings_.Key6Flag = record[20];
-    settings_.WinFlag = record[21];
-    settings_.WFlag = record[19];
-    settings_.Sleep = uint16_t(SleepOptionOfMinutes(record[13] | record[14] << 8));
+    using namespace keyboard_record;
+    settings_.Key6Flag = record[kKey6Flag];
+    settings_.WinFlag = record[kWinFlag];
+    settings_.WFlag = record[kWFlag];
+    settings_.Sleep =
+        uint16_t(SleepOptionOfMinutes(record[kSleepMinutes] | record[kSleepMinutes + 1] << 8));
     const KeyboardSystemWords words = settings_.ToWords();
     profile_->SetSystemStages(words[0], words[1], words[2], uint16_t(words[3]));
     SetLightInfo(info);
@@ -330,9 +335,8 @@ int KeyboardModel::DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> ke
                               ReadMacroList(GetUserDataDir()).size());
     }
     ch.SetDataSize(kKeyTableBytes);
-    CMD_BEGIN(ch);
+    CommandSession session(ch);
     CMD_WRITE_KEYMAP(ch, table.data(), tableIndex);
-    CMD_END(ch);
     return 1;
 }
 
@@ -350,9 +354,8 @@ int KeyboardModel::DownloadFnKeyTable(int tableIndex, std::vector<KeyListEntry> 
         table = BuildFnKeyTable(fnKeyTemplate_, Maps(), keys);
     }
     ch.SetDataSize(kKeyTableBytes);
-    CMD_BEGIN(ch);
+    CommandSession session(ch);
     CMD_WRITE_KEYMAP2(ch, table.data(), tableIndex);
-    CMD_END(ch);
     return 1;
 }
 
@@ -368,7 +371,8 @@ int KeyboardModel::DownloadCurrentFnKeyTable(int tableIndex) {
 int KeyboardModel::DownloadMacros(std::vector<int> macros) {
     DeviceChannel& ch = commandChannel;
     if (ch.open.load()) ReadDeviceInfo();
-    const size_t capacity = size_t(DeviceInfo()[6]) * 128;
+    const size_t capacity =
+        size_t(DeviceInfo()[info_block::kMacroUnits]) * info_block::kMacroUnitBytes;
     std::vector<uint8_t> block;
     int result;
     {
@@ -376,9 +380,8 @@ int KeyboardModel::DownloadMacros(std::vector<int> macros) {
         result = BuildMacroBlock(GetUserDataDir(), macros, capacity, block);
     }
     if (result != 0 || block.empty()) return result;
-    CMD_BEGIN(ch);
+    CommandSession session(ch);
     CMD_WRITE_MACROS(ch, block.data(), block.size());
-    CMD_END(ch);
     return 0;
 }
 
@@ -395,9 +398,8 @@ int KeyboardModel::DownloadSettings(int profileIndex, int byte0, int, int, int) 
                                       names_.defaultLightValues);
     }
     DeviceChannel& ch = commandChannel;
-    CMD_BEGIN(ch);
+    CommandSession session(ch);
     CMD_WRITE_PARAMS(ch, record.data(), record.size(), uint32_t(profileIndex) * 42);
-    CMD_END(ch);
     return 1;
 }
 

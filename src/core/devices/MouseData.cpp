@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "core/protocol/RecordLayout.h"
+
 namespace tavro {
 
 namespace {
@@ -47,64 +49,69 @@ uint8_t ModeCodeOf(int modeIndex, const std::vector<int>& modeCodes) {
 MouseRecord EncodeMouseRecord(const MouseRecordInput& in) {
     MouseRecord r{};
     const LightRecord& l = in.light;
-    r[0] = in.byte0;
+    using namespace mouse_record;
+    r[profile_record::kByte0] = in.byte0;
     // The user's own effects play on the PC; the mouse runs its first mode meanwhile.
-    r[1] = ModeCodeOf(l.SelectItem >= kMouseCustomModeBase ? 0 : l.SelectItem, in.modeCodes);
-    r[2] = l.Light;
-    r[3] = FlipSpeed(l.Speed);
-    r[4] = l.Fx;
-    r[5] = l.MultiColor;
-    r[6] = l.Red;
-    r[7] = l.Green;
-    r[8] = l.Blue;
-    r[11] = uint8_t(in.words[2] >> 16);
-    r[12] = uint8_t(in.activeStage);
+    r[profile_record::kLightMode] =
+        ModeCodeOf(l.SelectItem >= kMouseCustomModeBase ? 0 : l.SelectItem, in.modeCodes);
+    r[profile_record::kBrightness] = l.Light;
+    r[profile_record::kSpeed] = FlipSpeed(l.Speed);
+    r[profile_record::kDirection] = l.Fx;
+    r[profile_record::kMultiColour] = l.MultiColor;
+    r[profile_record::kRed] = l.Red;
+    r[profile_record::kGreen] = l.Green;
+    r[profile_record::kBlue] = l.Blue;
+    r[kPollingRate] = uint8_t(in.words[2] >> 16);
+    r[kActiveStage] = uint8_t(in.activeStage);
     for (size_t i = 0; i < in.stages.size() && i < size_t(kDpiStages); ++i) {
         const DpiStage& s = in.stages[i];
-        uint8_t* at = &r[14 + 9 * i];
-        at[0] = s.Active;
-        at[1] = s.XY;
-        Put16(at + 2, s.DpiX);
-        Put16(at + 4, s.DpiY);
-        at[6] = s.Red;
-        at[7] = s.Green;
-        at[8] = s.Blue;
+        uint8_t* at = &r[kStages + kStageSize * i];
+        at[kStageEnabled] = s.Active;
+        at[kStageXY] = s.XY;
+        Put16(at + kStageX, s.DpiX);
+        Put16(at + kStageY, s.DpiY);
+        at[kStageColour] = s.Red;
+        at[kStageColour + 1] = s.Green;
+        at[kStageColour + 2] = s.Blue;
     }
-    r[59] = in.byte59;
-    Put16(&r[60], in.width);
-    Put16(&r[62], in.height);
+    r[kByte59] = in.byte59;
+    Put16(&r[kScreenWidth], in.width);
+    Put16(&r[kScreenHeight], in.height);
     for (const CorrectPreset& p : in.presets) {
         if (!p.Select) continue;
-        r[64] = p.MinSq;
-        r[65] = p.PixThresh;
+        r[kCorrectionMinSq] = p.MinSq;
+        r[kCorrectionThreshold] = p.PixThresh;
         break;
     }
     return r;
 }
 
 DeviceLight RecordLight(const uint8_t* record) {
-    return {record[1], record[2], record[3], record[4], record[5], record[6], record[7], record[8]};
+    using namespace profile_record;
+    return {record[kLightMode],   record[kBrightness], record[kSpeed], record[kDirection],
+            record[kMultiColour], record[kRed],        record[kGreen], record[kBlue]};
 }
 
 void PutRecordLight(uint8_t* record, const DeviceLight& light) {
     const uint8_t bytes[8] = {light.mode,       light.brightness, light.speed, light.direction,
                               light.multiColor, light.red,        light.green, light.blue};
-    std::copy(std::begin(bytes), std::end(bytes), record + 1);
+    static_assert(sizeof bytes == profile_record::kLightSize);
+    std::copy(std::begin(bytes), std::end(bytes), record + profile_record::kLight);
 }
 
 PadRecord EncodePadRecord(const PadRecord& record, const std::vector<int>& modeCodes) {
     PadRecord sent = record;
-    sent[1] = ModeCodeOf(record[1], modeCodes);
-    sent[3] = FlipSpeed(record[3]);
+    sent[profile_record::kLightMode] = ModeCodeOf(record[profile_record::kLightMode], modeCodes);
+    sent[profile_record::kSpeed] = FlipSpeed(record[profile_record::kSpeed]);
     return sent;
 }
 
 DpiScale DpiScale::FromInfo(const std::array<uint8_t, kDeviceInfoSize>& info) {
     DpiScale s;
-    s.sensor = Get16(&info[9]);
-    s.step = info[11];
-    s.maxPosition = Get16(&info[12]);
-    s.base = Get16(&info[14]);
+    s.sensor = Get16(&info[info_block::kSensor]);
+    s.step = info[info_block::kDpiStep];
+    s.maxPosition = Get16(&info[info_block::kMaxPosition]);
+    s.base = Get16(&info[info_block::kBaseDpi]);
     return s;
 }
 

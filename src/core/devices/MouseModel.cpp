@@ -12,6 +12,7 @@
 #include "core/macros/MacroBlocks.h"
 #include "core/macros/MacroStore.h"
 #include "core/platform/Diagnostics.h"
+#include "core/protocol/RecordLayout.h"
 
 namespace tavro {
 
@@ -63,20 +64,15 @@ int MouseModel::ReadDevice() {
 int MouseModel::ReadDeviceTables() {
     DeviceChannel& ch = commandChannel;
     if (!Gate()) return 0;
-    CMD_BEGIN(ch);
-    // The session is ended whatever happens: a mouse left in one would take stray writes.
-    auto fail = [&ch] {
-        CMD_END(ch);
-        return 0;
-    };
-    if (ReadDeviceInfo() != 1) return fail();
+    CommandSession session(ch);
+    if (ReadDeviceInfo() != 1) return 0;
     // The information block says how many slots the table has; more than the buffer holds
     // would be read past its end.
-    const int slots = std::min<int>(DeviceInfo()[5], kMouseMaxSlots);
-    if (slots == 0 || ch.SetDataSize(unsigned(3 * slots)) != 1) return fail();
+    const int slots = std::min<int>(DeviceInfo()[info_block::kKeySlots], kMouseMaxSlots);
+    if (slots == 0 || ch.SetDataSize(unsigned(3 * slots)) != 1) return 0;
     std::vector<uint8_t> table(kMouseKeyTableMax, 0);
-    if (CMD_READ_KEYMAP(ch, table.data()) != RESULT_OK) return fail();
-    CMD_END(ch);
+    if (CMD_READ_KEYMAP(ch, table.data()) != RESULT_OK) return 0;
+    session.End();
     table.resize(size_t(3 * slots));
     const auto found = BuildMouseKeySlots(table.data(), slots);
     {
@@ -115,16 +111,17 @@ int MouseModel::ReadDeviceRecord() {
     if (CMD_READ_PARAMS(ch, record.data(), record.size(), active * kMouseRecordStride) != RESULT_OK)
         return 0;
     auto state = LockState();
-    record[0] = active;
-    record[1] = LightModeIndex(record[1], names_.defaultLightValues);
-    record[9] = 0;
+    record[profile_record::kByte0] = active;
+    record[profile_record::kLightMode] =
+        LightModeIndex(record[profile_record::kLightMode], names_.defaultLightValues);
+    record[mouse_record::kCleared] = 0;
     {
         std::lock_guard lock(recordMutex_);
         deviceRecord_ = record;
     }
     // The direction stays the profile's: the page shows the mouse's mode, speed and colour.
     tavro::DeviceLight running = RecordLight(record.data());
-    running.speed = FlipSpeed(record[3]);
+    running.speed = FlipSpeed(record[profile_record::kSpeed]);
     running.direction = light_.GetDeviceLight().direction;
     SetRunningLight(running);
     recordRead_ = true;
@@ -140,7 +137,7 @@ int MouseModel::ReadDeviceState() {
     LightRecord info = light_.GetLightInfo();
     CopySharedLight(light_.GetDeviceLight(), info);
     SetLightInfo(info);
-    profile_->SetActiveStage(DeviceRecord()[12]);
+    profile_->SetActiveStage(DeviceRecord()[mouse_record::kActiveStage]);
     profile_->Save();
     return 1;
 }
@@ -331,11 +328,16 @@ int MouseModel::DownloadKeyTable(int tableIndex, std::vector<KeyListEntry> keys)
     }
     if (ch.SetDataSize(unsigned(table.size())) != 1) return 0;
     if (!Gate()) return 0;
-    CMD_BEGIN(ch);
-    if (!Gate()) return 0;
+    CommandSession session(ch);
+    if (!Gate()) {
+        session.Abandon();  // out of reach
+        return 0;
+    }
     const int written = CMD_WRITE_KEYMAP(ch, table.data(), tableIndex);
-    if (!Gate()) return 0;
-    CMD_END(ch);
+    if (!Gate()) {
+        session.Abandon();  // out of reach
+        return 0;
+    }
     return written == RESULT_OK ? 1 : 0;
 }
 
@@ -349,7 +351,8 @@ int MouseModel::DownloadMacros(std::vector<int> macros) {
         if (!Gate()) return 0;
         ReadDeviceInfo();
     }
-    const size_t capacity = size_t(DeviceInfo()[6]) * 128;
+    const size_t capacity =
+        size_t(DeviceInfo()[info_block::kMacroUnits]) * info_block::kMacroUnitBytes;
     std::vector<uint8_t> block;
     int result;
     {
@@ -358,11 +361,16 @@ int MouseModel::DownloadMacros(std::vector<int> macros) {
     }
     if (result != 0 || block.empty()) return result;
     if (!Gate()) return -1;
-    CMD_BEGIN(ch);
-    if (!Gate()) return -1;
+    CommandSession session(ch);
+    if (!Gate()) {
+        session.Abandon();  // out of reach
+        return -1;
+    }
     const int written = CMD_WRITE_MACROS(ch, block.data(), block.size());
-    if (!Gate()) return -1;
-    CMD_END(ch);
+    if (!Gate()) {
+        session.Abandon();  // out of reach
+        return -1;
+    }
     return written == RESULT_OK ? 0 : -1;
 }
 
@@ -384,12 +392,17 @@ int MouseModel::DownloadSettings(int profileIndex, int byte0, int byte59, int wi
     state.unlock();
     DeviceChannel& ch = commandChannel;
     if (!Gate()) return 0;
-    CMD_BEGIN(ch);
-    if (!Gate()) return 0;
+    CommandSession session(ch);
+    if (!Gate()) {
+        session.Abandon();  // out of reach
+        return 0;
+    }
     const int written = CMD_WRITE_PARAMS(ch, record.data(), record.size(),
                                          uint32_t(profileIndex) * kMouseRecordStride);
-    if (!Gate()) return 0;
-    CMD_END(ch);
+    if (!Gate()) {
+        session.Abandon();  // out of reach
+        return 0;
+    }
     return written == RESULT_OK ? 1 : 0;
 }
 
@@ -404,11 +417,13 @@ void MouseModel::SetScreenSize(int width, int height) {
 
 void MouseModel::KeepDeviceScreenSize() {
     const MouseRecord r = DeviceRecord();
-    SetScreenSize(r[60] | r[61] << 8, r[62] | r[63] << 8);
+    using namespace mouse_record;
+    SetScreenSize(r[kScreenWidth] | r[kScreenWidth + 1] << 8,
+                  r[kScreenHeight] | r[kScreenHeight + 1] << 8);
 }
 
 int MouseModel::DevicePollingRate() const {
-    return recordRead_.load() ? DeviceRecord()[11] : -1;
+    return recordRead_.load() ? DeviceRecord()[mouse_record::kPollingRate] : -1;
 }
 
 FireKeyFiles MouseModel::FireKeys() const {
@@ -425,11 +440,16 @@ int MouseModel::DownloadShootData() {
         if (!BuildFireKeyBlock(GetUserDataDir(), block)) return 0;
     }
     if (!Gate()) return 0;
-    CMD_BEGIN(ch);
-    if (!Gate()) return 0;
+    CommandSession session(ch);
+    if (!Gate()) {
+        session.Abandon();  // out of reach
+        return 0;
+    }
     const int written = CMD_WRITE_SHOOT(ch, block.data(), block.size());
-    if (!Gate()) return 0;
-    CMD_END(ch);
+    if (!Gate()) {
+        session.Abandon();  // out of reach
+        return 0;
+    }
     return written == RESULT_OK ? 1 : 0;
 }
 

@@ -4,6 +4,7 @@
 #include "core/devices/KeyboardData.h"
 #include "core/platform/Diagnostics.h"
 #include "core/profiles/JsonFile.h"
+#include "core/protocol/RecordLayout.h"
 
 namespace tavro {
 
@@ -55,10 +56,8 @@ int MousePadModel::ReadDevice() {
 int MousePadModel::ReadPadInfo() {
     DeviceChannel& ch = commandChannel;
     if (!ch.open.load()) return 0;
-    CMD_BEGIN(ch);
-    const int read = ReadDeviceInfo();
-    CMD_END(ch);
-    return read;
+    CommandSession session(ch);
+    return ReadDeviceInfo();
 }
 
 void MousePadModel::SetRecord(const PadRecord& record) {
@@ -88,9 +87,10 @@ int MousePadModel::ReadDeviceState() {
     auto state = LockState();
     PadRecord record;
     std::copy_n(read.begin(), record.size(), record.begin());
-    record[0] = active;
-    record[1] = LightModeIndex(record[1], modeCodes);
-    record[3] = FlipSpeed(record[3]);
+    using namespace profile_record;
+    record[kByte0] = active;
+    record[kLightMode] = LightModeIndex(record[kLightMode], modeCodes);
+    record[kSpeed] = FlipSpeed(record[kSpeed]);
     SetRecord(record);
     return 1;
 }
@@ -135,13 +135,14 @@ int MousePadModel::ApplyProfile() {
     const LightRecord info = profile_->GetLightInfo();
     light_.SetLightInfo(info);
     PadRecord record = Record();
-    record[1] = info.SelectItem;
-    record[2] = info.Light;
-    record[3] = info.Speed;
-    record[5] = info.MultiColor;
-    record[6] = info.Red;
-    record[7] = info.Green;
-    record[8] = info.Blue;
+    using namespace profile_record;
+    record[kLightMode] = info.SelectItem;
+    record[kBrightness] = info.Light;
+    record[kSpeed] = info.Speed;
+    record[kMultiColour] = info.MultiColor;
+    record[kRed] = info.Red;
+    record[kGreen] = info.Green;
+    record[kBlue] = info.Blue;
     SetRecord(record);
     light_.SetLightList(profile_->GetLightList(), ticks_.Now());
     light_.SetLightProgram(profile_->GetCustomEffect());
@@ -170,10 +171,9 @@ int MousePadModel::DownloadSettings(int profileIndex, int, int, int, int) {
         if (names_.defaultLightValues.empty()) LoadNameLists();
         sent = EncodePadRecord(Record(), names_.defaultLightValues);
     }
-    CMD_BEGIN(ch);
+    CommandSession session(ch);
     const int written =
         CMD_WRITE_PARAMS(ch, sent.data(), sent.size(), uint32_t(profileIndex) * kPadRecordStride);
-    CMD_END(ch);
     return written == RESULT_OK ? 1 : 0;
 }
 

@@ -5,112 +5,102 @@
 
 namespace tavro {
 
-// ---------------------------------------------------------------------------------------------
-// The tables. Everything the program knows about the supported devices is here.
-// ---------------------------------------------------------------------------------------------
-
 namespace {
 
-InterfaceSlot Row(uint16_t vid, uint16_t pid, uint16_t mi, uint16_t col, uint16_t kind,
-                  uint16_t role, uint16_t page, uint16_t usage, uint16_t hasPartner,
-                  uint16_t partner) {
-    InterfaceSlot s;
-    s.vendorId = vid;
-    s.productId = pid;
-    s.interfaceNumber = mi;
-    s.collectionNumber = col;
-    s.kindCode = kind;
-    s.role = role;
-    s.usagePage = page;
-    s.usage = usage;
-    s.hasPartner = hasPartner;
-    s.partnerIndex = partner;
-    return s;
+// ---------------------------------------------------------------------------------------------
+// The tables agree with each other, checked as the program is built.
+// ---------------------------------------------------------------------------------------------
+
+constexpr bool SameRowIdentity(const InterfaceRow& a, const InterfaceRow& b) {
+    return a.vendorId == b.vendorId && a.productId == b.productId &&
+           a.interfaceNumber == b.interfaceNumber && a.collectionNumber == b.collectionNumber &&
+           a.kindCode == b.kindCode && a.role == b.role && a.usagePage == b.usagePage &&
+           a.usage == b.usage;
 }
 
-constexpr const char* kListEntryLayout = "XML/CustomControlXML/DeviceOption.xml";
-constexpr const char* kTabHeader = "tab_header_device";
-constexpr const char* kPowerSwitch = "device_power_switch";
+// Rows are distinct and carry a known role; a row without a partner is no receiver's.
+constexpr bool RowsAreDistinct() {
+    for (size_t i = 0; i < kInterfaceRows.size(); ++i) {
+        const InterfaceRow& r = kInterfaceRows[i];
+        if (r.role != kRoleCommand && r.role != kRoleEvent) return false;
+        if (!r.hasPartner && (r.partnerIndex != 0 || IsReceiverKind(r.kindCode))) return false;
+        for (size_t j = 0; j < i; ++j)
+            if (SameRowIdentity(r, kInterfaceRows[j])) return false;
+    }
+    return true;
+}
+
+// Partners point at each other and differ only in product and route: one is the cable's, the
+// other the receiver's, of the same kind.
+constexpr bool PartnersMatch() {
+    for (size_t i = 0; i < kInterfaceRows.size(); ++i) {
+        const InterfaceRow& r = kInterfaceRows[i];
+        if (!r.hasPartner) continue;
+        if (r.partnerIndex >= kInterfaceRows.size()) return false;
+        const InterfaceRow& p = kInterfaceRows[r.partnerIndex];
+        if (!p.hasPartner || p.partnerIndex != i || p.vendorId != r.vendorId ||
+            p.productId == r.productId || p.role != r.role ||
+            p.interfaceNumber != r.interfaceNumber || p.collectionNumber != r.collectionNumber ||
+            p.usagePage != r.usagePage || p.usage != r.usage ||
+            IsReceiverKind(p.kindCode) == IsReceiverKind(r.kindCode) ||
+            CableKind(p.kindCode) != CableKind(r.kindCode))
+            return false;
+    }
+    return true;
+}
+
+constexpr bool HasRow(uint32_t vendorId, uint32_t productId, uint32_t kindCode, uint16_t role) {
+    for (const InterfaceRow& r : kInterfaceRows)
+        if (r.vendorId == vendorId && r.productId == productId && r.kindCode == kindCode &&
+            r.role == role)
+            return true;
+    return false;
+}
+
+// Every device kind has its cable command interface in the table and its model row, which
+// names its kind code and index; only the headset has no event interface of ours.
+constexpr bool KindsHaveTheirRows() {
+    for (size_t i = 0; i < kDeviceKinds.size(); ++i) {
+        const DeviceKind& k = kDeviceKinds[i];
+        if (!HasRow(k.vendorId, k.productId, k.kindCode, kRoleCommand)) return false;
+        if (k.kindCode != kKindHeadset && !HasRow(k.vendorId, k.productId, k.kindCode, kRoleEvent))
+            return false;
+        if (IsReceiverKind(uint16_t(k.kindCode)) || k.variant != 0) return false;
+        if (kModels[i].values[0] != k.kindCode || kModels[i].values[1] != i) return false;
+        if (kDevicePages[i].reserved != -1 || kDevicePages[i].lightCount <= 0 ||
+            kDevicePages[i].keyCount < 0)
+            return false;
+    }
+    return true;
+}
+
+static_assert(RowsAreDistinct(), "an interface row is repeated or has no role");
+static_assert(PartnersMatch(), "cable and receiver rows must name each other");
+static_assert(KindsHaveTheirRows(), "a device kind lacks its interfaces, model or page");
+static_assert(kDevicePages.size() == kDeviceKinds.size() && kModels.size() == kDeviceKinds.size());
 
 }  // namespace
 
 const std::vector<InterfaceSlot>& InterfaceTable() {
-    static const std::vector<InterfaceSlot> table = {
-        //  vendor  product  mi col  kind  role  page    usage partner
-        Row(0x320F, 0x5055, 1, 4, 1, 0, 0xFF1C, 0x92, 1, 2),    // keyboard commands
-        Row(0x320F, 0x5055, 1, 3, 1, 255, 0x000C, 0x01, 1, 3),  // keyboard events
-        Row(0x320F, 0x5088, 1, 4, 9, 0, 0xFF1C, 0x92, 1, 0),    // its receiver
-        Row(0x320F, 0x5088, 1, 3, 9, 255, 0x000C, 0x01, 1, 1),
-        Row(0x320F, 0x50EF, 1, 4, 2, 0, 0xFF1C, 0x92, 1, 6),  // mouse
-        Row(0x320F, 0x50EF, 1, 3, 2, 255, 0x000C, 0x01, 1, 7),
-        Row(0x320F, 0x221D, 1, 4, 6, 0, 0xFF1C, 0x92, 1, 4),  // its receiver
-        Row(0x320F, 0x221D, 1, 3, 6, 255, 0x000C, 0x01, 1, 5),
-        Row(0x320F, 0x1004, 1, 4, 3, 0, 0xFF1C, 0x92, 0, 0),  // mouse pad
-        Row(0x320F, 0x1004, 1, 3, 3, 255, 0x000C, 0x01, 0, 0),
-        Row(0x0C76, 0x1630, 3, 0, 7, 0, 0x000C, 0x01, 0, 0),  // headset
-    };
+    static const std::vector<InterfaceSlot> table = [] {
+        std::vector<InterfaceSlot> slots;
+        for (const InterfaceRow& r : kInterfaceRows) {
+            InterfaceSlot s;
+            s.vendorId = r.vendorId;
+            s.productId = r.productId;
+            s.interfaceNumber = r.interfaceNumber;
+            s.collectionNumber = r.collectionNumber;
+            s.kindCode = r.kindCode;
+            s.role = r.role;
+            s.usagePage = r.usagePage;
+            s.usage = r.usage;
+            s.hasPartner = r.hasPartner;
+            s.partnerIndex = r.partnerIndex;
+            slots.push_back(std::move(s));
+        }
+        return slots;
+    }();
     return table;
-}
-
-const std::array<DeviceKind, 4>& DeviceKinds() {
-    static const std::array<DeviceKind, 4> kinds = {{
-        {kListEntryLayout, kTabHeader, kPowerSwitch, "mouse", {0, 0, 0}, 1, 0x320F, 0x50EF, 2, 0},
-        {kListEntryLayout,
-         kTabHeader,
-         kPowerSwitch,
-         "keyboard",
-         {1, 1, -1},
-         0,
-         0x320F,
-         0x5055,
-         1,
-         0},
-        {kListEntryLayout,
-         kTabHeader,
-         kPowerSwitch,
-         "MousePad",
-         {2, 2, 1},
-         2,
-         0x320F,
-         0x1004,
-         3,
-         0},
-        {kListEntryLayout, kTabHeader, kPowerSwitch, "HD", {3, 3, -1}, 3, 0x0C76, 0x1630, 7, 0},
-    }};
-    return kinds;
-}
-
-const std::array<DevicePageInfo, 4>& DevicePages() {
-    static const std::array<DevicePageInfo, 4> pages = {{
-        {15, 11, 1, -1, "XML/DeviceXml/mousedevice.xml", "kesto_light"},
-        {170, 170, 0, -1, "XML/DeviceXml/keyboarddevice.xml", "kesto_light"},
-        {15, 0, 0, -1, "XML/DeviceXml/mousepaddevice.xml", "kesto_light"},
-        {13, 0, 0, -1, "XML/DeviceXml/hs6533device.xml", "kesto_light"},
-    }};
-    return pages;
-}
-
-const std::array<ModelInfo, 4>& Models() {
-    // values: cable kind code, model index, connection state (filled in at run time).
-    static const std::array<ModelInfo, 4> models = {{
-        {{2, 0, 0}, "TAVRO", "QLX40-M", "TAVRO QLX40 Gaming Mouse", "QLX40 Mouse", "M40"},
-        {{1, 1, 0}, "TAVRO", "QLX40-K", "TAVRO QLX40 Compact Keyboard", "QLX40 Keyboard", "K40"},
-        {{3, 2, 0}, "TAVRO", "QLX40-P", "TAVRO QLX40 RGB Mouse Pad", "QLX40 Pad", "P40"},
-        {{7, 3, 0}, "TAVRO", "QLX40-H", "TAVRO QLX40 Headset", "QLX40 Headset", "H40"},
-    }};
-    return models;
-}
-
-// ---------------------------------------------------------------------------------------------
-
-uint16_t CableKind(uint16_t kindCode) {
-    if (kindCode == kKindKeyboardReceiver) return kKindKeyboard;
-    if (kindCode == kKindMouseReceiver) return kKindMouse;
-    return kindCode;
-}
-
-bool IsReceiverKind(uint16_t kindCode) {
-    return kindCode == kKindKeyboardReceiver || kindCode == kKindMouseReceiver;
 }
 
 const char* KindCodeName(uint16_t kindCode) {

@@ -24,13 +24,53 @@ inline constexpr uint16_t kRoleEvent = 255;  // carries the device's unsolicited
 inline constexpr uint16_t kVendorTavro = 0x320F;
 
 // The kind code a page or device object is chosen by: receiver codes count as their cable kind.
-uint16_t CableKind(uint16_t kindCode);
-bool IsReceiverKind(uint16_t kindCode);
+constexpr uint16_t CableKind(uint16_t kindCode) {
+    if (kindCode == kKindKeyboardReceiver) return kKindKeyboard;
+    if (kindCode == kKindMouseReceiver) return kKindMouse;
+    return kindCode;
+}
+constexpr bool IsReceiverKind(uint16_t kindCode) {
+    return kindCode == kKindKeyboardReceiver || kindCode == kKindMouseReceiver;
+}
 // "keyboard", "keyboard receiver", "mouse", ... for messages and listings.
 const char* KindCodeName(uint16_t kindCode);
 // "keyboard", "mouse", "pad", "headset" (receiver codes as their cable kind), "device" else:
 // the word the command line and the thread names use.
 const char* KindWord(int kindCode);
+
+// One row of the interface table: an interface of a supported device as the program knows it.
+struct InterfaceRow {
+    uint16_t vendorId;
+    uint16_t productId;
+    uint16_t interfaceNumber;   // after "&mi_"
+    uint16_t collectionNumber;  // after "&col", 0 when the path has none
+    uint16_t kindCode;
+    uint16_t role;
+    uint16_t usagePage;
+    uint16_t usage;
+    uint16_t hasPartner;
+    uint16_t partnerIndex;  // the row with the same role on the other route
+};
+
+// Everything the program knows about the supported devices' interfaces. Catalogue.cpp checks,
+// as the program is built, that the rows agree with each other and with the tables below.
+inline constexpr std::array<InterfaceRow, 11> kInterfaceRows = {{
+    // vendor product mi col kind, role, usage page and usage, partner
+    // The keyboard, then its receiver.
+    {0x320F, 0x5055, 1, 4, kKindKeyboard, kRoleCommand, 0xFF1C, 0x92, 1, 2},
+    {0x320F, 0x5055, 1, 3, kKindKeyboard, kRoleEvent, 0x000C, 0x01, 1, 3},
+    {0x320F, 0x5088, 1, 4, kKindKeyboardReceiver, kRoleCommand, 0xFF1C, 0x92, 1, 0},
+    {0x320F, 0x5088, 1, 3, kKindKeyboardReceiver, kRoleEvent, 0x000C, 0x01, 1, 1},
+    // The mouse, then its receiver.
+    {0x320F, 0x50EF, 1, 4, kKindMouse, kRoleCommand, 0xFF1C, 0x92, 1, 6},
+    {0x320F, 0x50EF, 1, 3, kKindMouse, kRoleEvent, 0x000C, 0x01, 1, 7},
+    {0x320F, 0x221D, 1, 4, kKindMouseReceiver, kRoleCommand, 0xFF1C, 0x92, 1, 4},
+    {0x320F, 0x221D, 1, 3, kKindMouseReceiver, kRoleEvent, 0x000C, 0x01, 1, 5},
+    // The mouse pad and the headset.
+    {0x320F, 0x1004, 1, 4, kKindMousePad, kRoleCommand, 0xFF1C, 0x92, 0, 0},
+    {0x320F, 0x1004, 1, 3, kKindMousePad, kRoleEvent, 0x000C, 0x01, 0, 0},
+    {0x0C76, 0x1630, 3, 0, kKindHeadset, kRoleCommand, 0x000C, 0x01, 0, 0},
+}};
 
 // One row of the interface table; the slot list is a runtime copy whose present and path
 // fields change.
@@ -81,11 +121,86 @@ struct ModelInfo {
     const char* extraName;
 };
 
-// The constant tables.
+inline constexpr const char* kListEntryLayout = "XML/CustomControlXML/DeviceOption.xml";
+inline constexpr const char* kTabHeader = "tab_header_device";
+inline constexpr const char* kPowerSwitch = "device_power_switch";
+
+// The device kinds; a row's index is the device's model index.
+inline constexpr std::array<DeviceKind, 4> kDeviceKinds = {{
+    {kListEntryLayout,
+     kTabHeader,
+     kPowerSwitch,
+     "mouse",
+     {0, 0, 0},
+     1,
+     0x320F,
+     0x50EF,
+     kKindMouse,
+     0},
+    {kListEntryLayout,
+     kTabHeader,
+     kPowerSwitch,
+     "keyboard",
+     {1, 1, -1},
+     0,
+     0x320F,
+     0x5055,
+     kKindKeyboard,
+     0},
+    {kListEntryLayout,
+     kTabHeader,
+     kPowerSwitch,
+     "MousePad",
+     {2, 2, 1},
+     2,
+     0x320F,
+     0x1004,
+     kKindMousePad,
+     0},
+    {kListEntryLayout,
+     kTabHeader,
+     kPowerSwitch,
+     "HD",
+     {3, 3, -1},
+     3,
+     0x0C76,
+     0x1630,
+     kKindHeadset,
+     0},
+}};
+
+// Lights and keys of each kind's page and device, in model-index order.
+inline constexpr std::array<DevicePageInfo, 4> kDevicePages = {{
+    {15, 11, 1, -1, "XML/DeviceXml/mousedevice.xml", "kesto_light"},
+    {170, 170, 0, -1, "XML/DeviceXml/keyboarddevice.xml", "kesto_light"},
+    {15, 0, 0, -1, "XML/DeviceXml/mousepaddevice.xml", "kesto_light"},
+    {13, 0, 0, -1, "XML/DeviceXml/hs6533device.xml", "kesto_light"},
+}};
+
+// values: cable kind code, model index, connection state (filled in at run time).
+inline constexpr std::array<ModelInfo, 4> kModels = {{
+    {{kKindMouse, 0, 0}, "TAVRO", "QLX40-M", "TAVRO QLX40 Gaming Mouse", "QLX40 Mouse", "M40"},
+    {{kKindKeyboard, 1, 0},
+     "TAVRO",
+     "QLX40-K",
+     "TAVRO QLX40 Compact Keyboard",
+     "QLX40 Keyboard",
+     "K40"},
+    {{kKindMousePad, 2, 0}, "TAVRO", "QLX40-P", "TAVRO QLX40 RGB Mouse Pad", "QLX40 Pad", "P40"},
+    {{kKindHeadset, 3, 0}, "TAVRO", "QLX40-H", "TAVRO QLX40 Headset", "QLX40 Headset", "H40"},
+}};
+
+// The constant tables (the interface rows as slots, with no path and not present).
 const std::vector<InterfaceSlot>& InterfaceTable();
-const std::array<DeviceKind, 4>& DeviceKinds();
-const std::array<DevicePageInfo, 4>& DevicePages();
-const std::array<ModelInfo, 4>& Models();
+constexpr const std::array<DeviceKind, 4>& DeviceKinds() {
+    return kDeviceKinds;
+}
+constexpr const std::array<DevicePageInfo, 4>& DevicePages() {
+    return kDevicePages;
+}
+constexpr const std::array<ModelInfo, 4>& Models() {
+    return kModels;
+}
 
 // The runtime slot list: a copy of the interface table.
 std::vector<InterfaceSlot> MakeSlotList();

@@ -87,6 +87,7 @@ struct RawUsage {
 struct UsageEntry {
     RawUsage min, max;
     bool range = false;
+    uint16_t page = 0;  // the Usage Page in force when the usage (or the range) was declared
 };
 
 struct ResolvedUsage {
@@ -238,7 +239,7 @@ class Parser {
             case kUsage:
                 if (!TakeUsage()) return true;
                 if (usages_.size() >= kHidMaxUsagesPerItem) return Fail("too many usages");
-                usages_.push_back(UsageEntry{usage, usage, false});
+                usages_.push_back(UsageEntry{usage, usage, false, globals_.usagePage});
                 return true;
             case kUsageMin:
             case kUsageMax: {
@@ -248,7 +249,8 @@ class Parser {
                 pending = usage;
                 if (pendingMin_ && pendingMax_) {
                     if (usages_.size() >= kHidMaxUsagesPerItem) return Fail("too many usages");
-                    usages_.push_back(UsageEntry{*pendingMin_, *pendingMax_, true});
+                    usages_.push_back(
+                        UsageEntry{*pendingMin_, *pendingMax_, true, globals_.usagePage});
                     pendingMin_.reset();
                     pendingMax_.reset();
                 }
@@ -279,13 +281,22 @@ class Parser {
         return true;
     }
 
+    // Each usage takes the Usage Page in force when it was declared, so a page that changes
+    // between the usages of one main item applies to those after it. Only when no usage was
+    // declared under the page in force at the main item (the page came after them all) do they
+    // all take that page. This is how the kernel resolves them.
     bool ResolveUsages(std::vector<ResolvedUsage>& out) {
         if (pendingMin_ || pendingMax_) return Fail("usage range without its other bound");
         if (inDelimiter_) return Fail("delimiter not closed");
+        const uint16_t last = globals_.usagePage;
+        const bool lastIsUnused = std::none_of(usages_.begin(), usages_.end(), [&](const auto& e) {
+            return !e.min.extended && e.page == last;
+        });
         out.clear();
         for (const UsageEntry& e : usages_) {
-            const uint32_t min = e.min.Full(globals_.usagePage);
-            const uint32_t max = e.max.Full(globals_.usagePage);
+            const uint16_t page = lastIsUnused ? last : e.page;
+            const uint32_t min = e.min.Full(page);
+            const uint32_t max = e.max.Full(page);
             if (e.range && ((min >> 16) != (max >> 16) || (max & 0xFFFF) < (min & 0xFFFF)))
                 return Fail("invalid usage range");
             out.push_back(ResolvedUsage{uint16_t(min >> 16), uint16_t(min & 0xFFFF),
@@ -321,7 +332,9 @@ class Parser {
                 ok = Fields(HidReportType::Feature, value);
                 break;
             default:
-                return Fail("unknown main item");
+                // Defines nothing; devices end descriptors with a 0x00 byte, which the kernel
+                // skips like any unknown main item.
+                break;
         }
         ClearLocals();
         return ok;

@@ -78,7 +78,9 @@ struct HidDescriptor {
 };
 
 // Parses a report descriptor. Malformed, truncated or oversized descriptors are refused (false,
-// with a reason in `error` when given); nothing is read outside [data, data + size).
+// with a reason in `error` when given); nothing is read outside [data, data + size). What the
+// kernel tolerates is taken as it takes it: unknown main items (such as a trailing 0x00 byte)
+// are skipped, and each usage keeps the Usage Page in force when it was declared.
 bool ParseReportDescriptor(const uint8_t* data, size_t size, HidDescriptor& out,
                            std::string* error = nullptr);
 

@@ -17,7 +17,8 @@
 namespace tavro {
 
 std::string MessagePortPath() {
-    return RuntimeDir() + "tavro-qlx40.sock";
+    const std::string dir = RuntimeDir();
+    return dir.empty() ? std::string() : dir + "tavro-qlx40.sock";
 }
 
 MessagePortClient::MessagePortClient() : abortFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
@@ -29,6 +30,12 @@ MessagePortClient::~MessagePortClient() {
 
 bool MessagePortClient::Connect(const std::string& path) {
     Close();
+    if (path.empty()) {
+        std::string why;
+        RuntimeDir(&why);
+        error_ = "no private runtime folder: " + why;
+        return false;
+    }
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof(address.sun_path)) {

@@ -9,7 +9,8 @@
 
 namespace tavro {
 
-// Where the running program listens: $XDG_RUNTIME_DIR/tavro-qlx40.sock.
+// Where the running program listens: $XDG_RUNTIME_DIR/tavro-qlx40.sock; empty when the runtime
+// folder is refused.
 std::string MessagePortPath();
 
 // A blocking client of the message port, for programs without an event loop (tavroctl, the

@@ -173,7 +173,7 @@ int MacroActionList::InsertMoveAction(int direction, const std::string& distance
 FixedDelayRead ReadFixedDelay(const std::string& text, uint32_t current) {
     const uint32_t value = LeadingDigits(text);
     if (value == current) return {current, text};
-    const auto delay = static_cast<uint32_t>(value > kMaxMacroDelay ? kMaxMacroDelay : value);
+    const uint32_t delay = ClampMacroDelay(value);
     return {delay, std::to_string(delay)};
 }
 

@@ -44,7 +44,7 @@ uint16_t MacroEvent::DelayMs() const {
         const int64_t n = JsonInt(Delay);
         value = n < 0 ? 0 : static_cast<uint64_t>(n);
     }
-    return static_cast<uint16_t>(value > kMaxMacroDelay ? kMaxMacroDelay : value);
+    return ClampMacroDelay(value);
 }
 
 Json::Value MacroEvent::ToJson() const {

@@ -19,6 +19,11 @@ inline constexpr int kKey = 10;
 }  // namespace macro_type
 
 inline constexpr uint16_t kMaxMacroDelay = 65535;
+// Every macro pause, recorded, typed or read from a file, is held to what the device's event
+// record carries (16 bits) here.
+constexpr uint16_t ClampMacroDelay(uint64_t ms) {
+    return static_cast<uint16_t>(ms > kMaxMacroDelay ? kMaxMacroDelay : ms);
+}
 
 // The number the leading digits of a text spell (0 without digits), saturating at 0xFFFFFFFF.
 uint32_t LeadingDigits(const std::string& text);
@@ -35,9 +40,7 @@ struct MacroEvent {
     bool IsDown() const { return Action == "down"; }
     // The pause as a number: strings read as decimal, values above 65535 count as 65535.
     uint16_t DelayMs() const;
-    void SetDelay(uint32_t ms) {
-        Delay = std::to_string(ms > kMaxMacroDelay ? kMaxMacroDelay : ms);
-    }
+    void SetDelay(uint32_t ms) { Delay = std::to_string(ClampMacroDelay(ms)); }
 
     Json::Value ToJson() const;
     static MacroEvent FromJson(const Json::Value& object);

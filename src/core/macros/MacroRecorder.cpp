@@ -21,7 +21,7 @@ uint32_t MacroRecorder::NextDelay() {
             const uint32_t now = tick_();
             const uint32_t elapsed = now - lastTick_;  // wraps like the tick count
             lastTick_ = now;
-            return elapsed > kMaxMacroDelay ? kMaxMacroDelay : elapsed;
+            return ClampMacroDelay(elapsed);
         }
         case kTimeFixed:
             return fixedDelay_;

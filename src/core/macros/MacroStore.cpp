@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "core/macros/MacroStore.h"
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "core/macros/MacroActionList.h"
@@ -95,9 +97,15 @@ std::string MacroStore::NewGuid() const {
 }
 
 void MacroStore::Reload() {
-    // A list file that vanished or broke since it was read keeps the list as last read, so
-    // that the next write does not forget the macros.
-    ParseMacroList(JsonFile::ReadJsonFile(ListPath()), macros_);
+    notWritten_.clear();
+    // A list file that vanished since it was read keeps the list as last read, so that the
+    // next write does not forget the macros; a damaged one is first kept aside.
+    Json::Value document;
+    blocked_ = !JsonFile::ReadForRewrite(ListPath(), document, [](const Json::Value& root) {
+        const Json::Value& list = JsonMember(root, "MacroInfo");
+        return root.isObject() && (list.isNull() || list.isArray());
+    });
+    ParseMacroList(document, macros_);
     // A macro whose Guid is not a plain name, or repeats an earlier one, gets a new Guid: its
     // old name must not lead out of the folder, and deleting one macro must not delete
     // another's file.
@@ -114,7 +122,13 @@ void MacroStore::Reload() {
     if (selected_ >= static_cast<int>(macros_.size())) selected_ = -1;
 }
 
-bool MacroStore::WriteList() const {
+bool MacroStore::NoteNotWritten(const std::string& path, const std::string& why) {
+    notWritten_ = path + ": " + why;
+    return false;
+}
+
+bool MacroStore::WriteList() {
+    if (blocked_) return NoteNotWritten(ListPath(), "it is damaged and could not be kept aside");
     Json::Value document = JsonFile::ReadJsonFile(ListPath());
     Json::Value list(Json::arrayValue);
     for (const MacroInfo& m : macros_) {
@@ -124,7 +138,8 @@ bool MacroStore::WriteList() const {
         list.append(e);
     }
     ObjectMember(document, "MacroInfo") = list;  // other members of the file stay
-    return JsonFile::Write(ListPath(), document);
+    if (JsonFile::Write(ListPath(), document)) return true;
+    return NoteNotWritten(ListPath(), std::strerror(errno));
 }
 
 int MacroStore::LoadMacroList() {
@@ -159,7 +174,10 @@ bool MacroStore::NameTaken(const std::string& name) const {
 
 std::string MacroStore::AppendMacro(const std::string& name, const std::string& guid) {
     macros_.push_back({name, guid});
-    WriteList();
+    if (!WriteList()) {
+        macros_.pop_back();
+        return {};
+    }
     selected_ = static_cast<int>(macros_.size()) - 1;
     return name;
 }
@@ -190,8 +208,14 @@ std::string MacroStore::ImportMacro(const std::string& path) {
     for (int n = 1; NameTaken(name); ++n)
         name += "_" + std::to_string(n);
     const std::string guid = NewGuid();
-    if (!WriteFileAtomic(folder_ + guid + ".mac", bytes)) return {};
-    return AppendMacro(name, guid);
+    const std::string file = folder_ + guid + ".mac";
+    if (!WriteFileAtomic(file, bytes)) {
+        NoteNotWritten(file, std::strerror(errno));
+        return {};
+    }
+    const std::string added = AppendMacro(name, guid);
+    if (added.empty()) RemoveFile(file);
+    return added;
 }
 
 std::string MacroStore::RenameMacro(const std::string& text, int& index) {
@@ -201,8 +225,13 @@ std::string MacroStore::RenameMacro(const std::string& text, int& index) {
     if (IsBlank(text)) return "IsEmpty";
     index = selected_;
     if (NameTaken(text)) return {};
+    const std::string old = macros_[selected_].name;
     macros_[selected_].name = text;
-    WriteList();
+    if (!WriteList()) {
+        macros_[selected_].name = old;
+        index = -1;
+        return {};
+    }
     return text;
 }
 
@@ -211,9 +240,14 @@ int MacroStore::DeleteMacro() {
     const int index = selected_;
     if (index < 0) return -1;
     const std::string file = MacroPath(index);
-    if (!file.empty()) RemoveFile(file);
+    const MacroInfo removed = macros_[index];
     macros_.erase(macros_.begin() + index);
-    WriteList();
+    if (!WriteList()) {
+        macros_.insert(macros_.begin() + index, removed);
+        return -1;
+    }
+    // Only once the list no longer names it.
+    if (!file.empty()) RemoveFile(file);
     selected_ = macros_.empty() ? -1 : 0;
     return index;
 }

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -123,12 +125,30 @@ std::string ConfigDir() {
     return XdgDir("XDG_CONFIG_HOME", ".config") + kProductName + "/";
 }
 
-std::string RuntimeDir() {
+bool MakePrivateDir(const std::string& path, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error) *error = path + " " + why;
+        return false;
+    };
+    if (::mkdir(path.c_str(), 0700) == 0)
+        ::chmod(path.c_str(), 0700);  // whatever the umask took away
+    else if (errno != EEXIST)
+        return fail(std::string("cannot be created: ") + std::strerror(errno));
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return fail(std::string("cannot be examined: ") + std::strerror(errno));
+    if (!S_ISDIR(st.st_mode)) return fail("is not a folder (a link or a file is in its place)");
+    if (st.st_uid != ::getuid()) return fail("belongs to another user");
+    if ((st.st_mode & 07777) != 0700) return fail("is open to other users (its mode is not 0700)");
+    return true;
+}
+
+std::string RuntimeDir(std::string* error) {
     const char* value = std::getenv("XDG_RUNTIME_DIR");
     if (value && value[0] == '/' && IsDir(value)) return WithSlash(value);
-    std::string dir = "/tmp/tavro-qlx40-" + std::to_string(getuid()) + "/";
-    ::mkdir(dir.c_str(), 0700);
-    return dir;
+    const std::string dir = "/tmp/tavro-qlx40-" + std::to_string(::getuid());
+    if (!MakePrivateDir(dir, error)) return {};
+    return dir + "/";
 }
 
 }  // namespace tavro

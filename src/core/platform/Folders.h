@@ -24,8 +24,13 @@ std::string DataHome();
 std::string UserDataDir();
 // $XDG_CONFIG_HOME (default ~/.config) + "/TAVRO QLX40 Driver/".
 std::string ConfigDir();
-// $XDG_RUNTIME_DIR, or a private folder under /tmp when it is not set.
-std::string RuntimeDir();
+// $XDG_RUNTIME_DIR, or the private folder /tmp/tavro-qlx40-<uid>/ when it is not set. Empty,
+// with the reason in `error`, when that folder cannot be made ours (see MakePrivateDir).
+std::string RuntimeDir(std::string* error = nullptr);
+// Creates a folder only the user can enter (mode 0700), or checks the one that is there: it
+// must be a folder (not a link to one), the user's own and closed to everybody else. Another
+// user who made it first could otherwise read and answer what the program puts there.
+bool MakePrivateDir(const std::string& path, std::string* error = nullptr);
 
 // Tests and tools point the resource folder elsewhere; an empty path restores the default.
 void SetResourceDirOverride(const std::string& dir);

@@ -90,15 +90,10 @@ std::string FolderOf(const std::string& path) {
 // Reads a document that is about to be rewritten around one of its entries. A root that is
 // not an object, or a "Device" member that is not an array, counts as unreadable.
 bool ReadForUpdate(const std::string& path, Json::Value& file) {
-    JsonReadStatus status = JsonFile::Read(path, file);
-    if (status == JsonReadStatus::Ok) {
-        const Json::Value& device = JsonMember(file, "Device");
-        if (!file.isObject() || !(device.isNull() || device.isArray()))
-            status = JsonReadStatus::Invalid;
-    }
-    if (status == JsonReadStatus::Invalid && !JsonFile::KeepAside(path)) return false;
-    if (status != JsonReadStatus::Ok) file = Json::Value(Json::objectValue);
-    return true;
+    return JsonFile::ReadForRewrite(path, file, [](const Json::Value& root) {
+        const Json::Value& device = JsonMember(root, "Device");
+        return root.isObject() && (device.isNull() || device.isArray());
+    });
 }
 
 }  // namespace

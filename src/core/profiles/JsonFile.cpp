@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "core/profiles/JsonFile.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 #include "core/platform/Diagnostics.h"
@@ -11,6 +14,22 @@
 #include "core/platform/Text.h"
 
 namespace tavro {
+
+namespace {
+std::mutex& HandlerMutex() {
+    static std::mutex m;
+    return m;
+}
+JsonFile::KeptAsideHandler& Handler() {
+    static JsonFile::KeptAsideHandler handler;
+    return handler;
+}
+
+bool PathTaken(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+}  // namespace
 
 std::string JsonFile::ReadJsonText(const std::string& path) {
     std::string text;
@@ -29,18 +48,34 @@ bool JsonFile::Parse(const std::string& text, Json::Value& root) {
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     Json::Value parsed;
-    // The reader reports errors by its result; jsoncpp only throws for its own misuse.
-    if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) return false;
+    // The reader reports most errors by its result, but throws when the nesting passes its
+    // stack limit: a document of a thousand open brackets is as unreadable as any other.
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &parsed, &errors)) return false;
+    } catch (const std::exception& e) {
+        DebugLogf("JSON refused: %s", e.what());
+        return false;
+    }
     root = std::move(parsed);
     return true;
 }
 
-JsonReadStatus JsonFile::Read(const std::string& path, Json::Value& root) {
+JsonReadStatus JsonFile::Read(const std::string& path, Json::Value& root, std::string* error) {
     root = Json::Value();
-    const std::string text = ReadJsonText(path);
-    if (IsBlank(text)) return JsonReadStatus::Missing;
+    std::string text, why;
+    if (!ReadFileBytes(path, text, &why)) {
+        const bool missing = errno == ENOENT || errno == ENOTDIR;
+        DebugLogf("readjsonFile 错误吗：：%d %s", errno, path.c_str());
+        if (error) *error = why;
+        return missing ? JsonReadStatus::Missing : JsonReadStatus::Invalid;
+    }
+    if (IsBlank(text)) {
+        if (error) *error = "is empty";
+        return JsonReadStatus::Missing;
+    }
     if (!Parse(text, root)) {
         DebugLogf("not a JSON document: %s", path.c_str());
+        if (error) *error = "is not a JSON document";
         root = Json::Value();
         return JsonReadStatus::Invalid;
     }
@@ -70,15 +105,39 @@ bool JsonFile::Write(const std::string& path, const Json::Value& value) {
 bool JsonFile::KeepAside(const std::string& path) {
     for (int n = 0; n < 1000; ++n) {
         const std::string aside = path + ".bad" + (n ? std::to_string(n) : std::string());
-        if (FileExists(aside)) continue;
+        if (PathTaken(aside)) continue;
         if (RenameFile(path, aside)) {
             DebugLogf("unreadable document kept as %s", aside.c_str());
+            KeptAsideHandler handler;
+            {
+                std::lock_guard lock(HandlerMutex());
+                handler = Handler();
+            }
+            if (handler) handler(path, aside);
             return true;
         }
         break;
     }
     DebugLogf("cannot keep the unreadable document %s aside; left unchanged", path.c_str());
     return false;
+}
+
+bool JsonFile::ReadForRewrite(const std::string& path, Json::Value& root,
+                              const std::function<bool(const Json::Value&)>& wellFormed) {
+    JsonReadStatus status = Read(path, root);
+    if (status == JsonReadStatus::Ok && wellFormed && !wellFormed(root))
+        status = JsonReadStatus::Invalid;
+    if (status == JsonReadStatus::Ok) return true;
+    root = Json::Value();
+    if (status == JsonReadStatus::Missing || KeepAside(path)) return true;
+    ReportWriteFailure(path,
+                       "it is damaged and cannot be moved aside, so nothing is written over it");
+    return false;
+}
+
+void JsonFile::SetKeptAsideHandler(KeptAsideHandler handler) {
+    std::lock_guard lock(HandlerMutex());
+    Handler() = std::move(handler);
 }
 
 int JsonFile::WriteJsonFile(const std::string& path, const Json::Value& value) {

@@ -4,6 +4,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace tavro {
@@ -12,8 +13,9 @@ namespace tavro {
 // tell a missing file from one that exists but cannot be parsed.
 enum class JsonReadStatus {
     Ok,       // parsed
-    Missing,  // no file, an unreadable file or an empty one
-    Invalid,  // the file has text that is not JSON
+    Missing,  // no file, or an empty one
+    Invalid,  // something is there that cannot be read as JSON: text that is not JSON (or nested
+              // too deep), a folder, a FIFO, a file that cannot be read
 };
 
 // The JSON file functions every document of the program goes through: jsoncpp's reader with
@@ -29,15 +31,30 @@ class JsonFile {
     // program's callers expect; a failure is reported through the diagnostics sink.
     static int WriteJsonFile(const std::string& path, const Json::Value& value);
 
-    // The same with the outcome for callers that report it.
-    static JsonReadStatus Read(const std::string& path, Json::Value& root);
+    // The same with the outcome for callers that report it; `error` says why a file that is
+    // not Ok could not be read.
+    static JsonReadStatus Read(const std::string& path, Json::Value& root,
+                               std::string* error = nullptr);
     static bool Write(const std::string& path, const Json::Value& value);
 
     // Moves a file that exists but cannot be read as the document it should be to a free name
     // beside it (path + ".bad", ".bad1", ...), so that the user's data can be recovered before a
-    // new document takes its place. False when it could not be moved.
+    // new document takes its place. False when it could not be moved. Every move is told to the
+    // handler below.
     static bool KeepAside(const std::string& path);
+    // Reads a document that is about to be written back or replaced. One that is there but
+    // damaged (not JSON, or of a shape `wellFormed` refuses) is kept aside first and reads as
+    // null, so that the write loses nothing. False when it could not be kept aside: then
+    // nothing may be written over it.
+    static bool ReadForRewrite(const std::string& path, Json::Value& root,
+                               const std::function<bool(const Json::Value&)>& wellFormed = {});
 
+    // The programs tell their user about every damaged document kept aside: the document's
+    // path and where it is now. Called on the thread that kept it aside; empty: nobody.
+    using KeptAsideHandler = std::function<void(const std::string& path, const std::string& aside)>;
+    static void SetKeptAsideHandler(KeptAsideHandler handler);
+
+    // False for text that is not JSON, and for JSON nested deeper than the reader's limit.
     static bool Parse(const std::string& text, Json::Value& root);
     static std::string ToText(const Json::Value& value);  // styled text and a final line end
 };

@@ -56,11 +56,14 @@ void WriteColor(Json::Value& element, const CustomColor& c) {
 Json::Value& ColorGroups(Json::Value& entry) {
     return ObjectMember(ObjectMember(entry, "CustomLightMode"), "LightColorInfo");
 }
+bool ValidGroup(int64_t group) {
+    return group >= 0 && group < CKeyboardProfiledata::kCustomGroups;
+}
 }  // namespace
 
 std::vector<CustomColor> CKeyboardProfiledata::GetCustomColors(int group, int count) {
     customColors_.clear();
-    if (group < 0 || count < 0) return customColors_;
+    if (!ValidGroup(group) || count < 0) return customColors_;
     Json::Value& g = ArrayElement(ColorGroups(Entry()), group);
     for (int i = 0; i < count; ++i) {
         const Json::Value& e = JsonAt(g, i);
@@ -77,7 +80,7 @@ std::vector<CustomColor> CKeyboardProfiledata::GetCustomColors(int group, int co
 }
 
 void CKeyboardProfiledata::SetCustomColors(const std::vector<CustomColor>& colors, int group) {
-    if (group < 0) return;
+    if (!ValidGroup(group)) return;
     customColors_ = colors;
     Json::Value& g = ArrayElement(ColorGroups(Entry()), group);
     for (size_t i = 0; i < colors.size(); ++i)
@@ -85,12 +88,14 @@ void CKeyboardProfiledata::SetCustomColors(const std::vector<CustomColor>& color
 }
 
 int CKeyboardProfiledata::GetCustomGroup() {
-    customGroup_ = static_cast<int>(
-        JsonInt(JsonMember(Entry(), "CustomLightMode"), "CustomLightModeGroupIndex"));
+    const int64_t group =
+        JsonInt(JsonMember(Entry(), "CustomLightMode"), "CustomLightModeGroupIndex");
+    customGroup_ = ValidGroup(group) ? static_cast<int>(group) : 0;
     return customGroup_;
 }
 
 void CKeyboardProfiledata::SetCustomGroup(int group) {
+    if (!ValidGroup(group)) return;
     customGroup_ = group;
     ObjectMember(ObjectMember(Entry(), "CustomLightMode"), "CustomLightModeGroupIndex") = group;
 }

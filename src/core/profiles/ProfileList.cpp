@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "core/profiles/ProfileList.h"
 
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "core/platform/Files.h"
@@ -77,10 +79,19 @@ std::string ProfileList::NewUuid() const {
     });
 }
 
+void ProfileList::Begin() {
+    notWritten_.clear();
+    Reload();
+}
+
 bool ProfileList::Reload() {
     Json::Value file;
-    const JsonReadStatus status = JsonFile::Read(ListPath(), file);
-    if (status == JsonReadStatus::Ok && JsonMember(file, kList).isArray()) list_ = file;
+    blocked_ = !JsonFile::ReadForRewrite(ListPath(), file, [](const Json::Value& root) {
+        const Json::Value& list = JsonMember(root, kList);
+        return root.isObject() && (list.isNull() || list.isArray());
+    });
+    listOnDisk_ = JsonMember(file, kList).isArray();
+    if (listOnDisk_) list_ = file;
     // Otherwise the list as last read stays: a list file that vanished or broke since must not
     // make the next write forget every profile.
     if (!list_.isObject()) list_ = Json::Value(Json::objectValue);
@@ -113,19 +124,27 @@ bool ProfileList::Reload() {
         names_.push_back(JsonString(kept[i], kName));
     if (selected_ >= static_cast<int>(names_.size()))
         selected_ = static_cast<int>(names_.size()) - 1;
-    if (changed) WriteList();
+    if (changed) listOnDisk_ = WriteList(list_);
     return !names_.empty();
 }
 
-bool ProfileList::WriteList() {
-    return JsonFile::Write(ListPath(), list_);
+bool ProfileList::NoteNotWritten(const std::string& path, const std::string& why) {
+    notWritten_ = path + ": " + why;
+    return false;
+}
+
+bool ProfileList::WriteList(const Json::Value& list) {
+    if (blocked_) return NoteNotWritten(ListPath(), "it is damaged and could not be kept aside");
+    if (JsonFile::Write(ListPath(), list)) return true;
+    return NoteNotWritten(ListPath(), std::strerror(errno));
 }
 
 bool ProfileList::WriteProfileDocument(Json::Value doc, const std::string& name,
                                        const std::string& uuid) {
     ObjectMember(doc, kName) = name;
     ObjectMember(doc, kUuid) = uuid;
-    return JsonFile::Write(DocumentPath(uuid), doc);
+    if (JsonFile::Write(DocumentPath(uuid), doc)) return true;
+    return NoteNotWritten(DocumentPath(uuid), std::strerror(errno));
 }
 
 bool ProfileList::NameTaken(const std::string& name, int except) const {
@@ -135,36 +154,49 @@ bool ProfileList::NameTaken(const std::string& name, int except) const {
 }
 
 void ProfileList::CreateFirstProfile() {
-    list_ = Json::Value(Json::objectValue);
     const std::string uuid = NewUuid();
-    list_[kList].append(ListElement("Profile1", uuid));
-    list_[kSelect] = 0;
-    WriteList();
-    WriteProfileDocument(JsonFile::ReadJsonFile(defaultDocument_), "Profile1", uuid);
+    Json::Value list(Json::objectValue);
+    list[kList].append(ListElement("Profile1", uuid));
+    list[kSelect] = 0;
+    // A profile that cannot be stored still serves this run, from the defaults.
+    if (WriteProfileDocument(JsonFile::ReadJsonFile(defaultDocument_), "Profile1", uuid))
+        WriteList(list);
+    list_ = list;
+    Reload();
 }
 
 int ProfileList::InitProfiles() {
-    Json::Value file;
-    if (JsonFile::Read(ListPath(), file) == JsonReadStatus::Invalid)
-        JsonFile::KeepAside(ListPath());
+    notWritten_.clear();
     list_ = Json::Value();
     selected_ = -1;
-    if (!Reload()) {
-        CreateFirstProfile();
-        Reload();
-    }
+    currentUuid_.clear();
+    if (!Reload()) CreateFirstProfile();
     int select = static_cast<int>(JsonInt(list_, kSelect));
     if (select < 0 || select >= static_cast<int>(names_.size())) select = 0;
-    return SelectProfile(select);
+    if (Select(select) == kNotWritten) {  // the selection serves this run all the same
+        selected_ = select;
+        currentUuid_ = UuidAt(list_, select);
+    }
+    return notWritten_.empty() ? 1 : kNotWritten;
 }
 
 int ProfileList::SelectProfile(int index) {
-    Reload();
+    Begin();
+    return Select(index);
+}
+
+int ProfileList::Select(int index) {
     if (index < 0 || index >= static_cast<int>(names_.size())) return 0;
+    const Json::Value& stored = JsonMember(list_, kSelect);
+    if (!listOnDisk_ || !stored.isIntegral() || JsonInt(stored) != index) {
+        Json::Value next = list_;
+        next[kSelect] = index;
+        if (!WriteList(next)) return kNotWritten;
+        list_ = std::move(next);
+        listOnDisk_ = true;
+    }
     selected_ = index;
-    list_[kSelect] = index;
     currentUuid_ = UuidAt(list_, index);
-    WriteList();
     return 1;
 }
 
@@ -178,57 +210,63 @@ std::string ProfileList::GetProfilePath(int index) {
     return DocumentPath(UuidAt(countList_, index));
 }
 
-int ProfileList::AppendProfile(const std::string& name, const std::string& uuid) {
-    list_[kList].append(ListElement(name, uuid));
+// The document first, then the list that names it: a failed write leaves neither behind.
+int ProfileList::AppendProfile(Json::Value next, const Json::Value& doc, const std::string& name,
+                               const std::string& uuid) {
+    next[kList].append(ListElement(name, uuid));
+    if (!WriteProfileDocument(doc, name, uuid)) return kNotWritten;
+    if (!WriteList(next)) {
+        RemoveFile(DocumentPath(uuid));
+        return kNotWritten;
+    }
+    list_ = std::move(next);
     names_.push_back(name);
-    return static_cast<int>(names_.size()) - 1;
+    return 1;
 }
 
 int ProfileList::AddProfile() {
-    Reload();
+    Begin();
     if (static_cast<int>(names_.size()) >= kMaxProfiles) return 0;
     std::string name;
     for (int n = 1;; ++n) {
         name = "profile" + std::to_string(n);
         if (!NameTaken(name)) break;
     }
-    const std::string uuid = NewUuid();
-    list_[kSelect] = AppendProfile(name, uuid);
-    WriteList();
-    WriteProfileDocument(JsonFile::ReadJsonFile(defaultDocument_), name, uuid);
-    return 1;
+    Json::Value next = list_;
+    next[kSelect] = static_cast<int>(names_.size());
+    return AppendProfile(std::move(next), JsonFile::ReadJsonFile(defaultDocument_), name,
+                         NewUuid());
 }
 
 int ProfileList::DeleteProfile() {
-    Reload();
+    Begin();
     const int sel = selected_;
     if (sel < 0 || names_.size() <= 1) return 0;
-    const int next = sel == 0 ? 0 : sel - 1;
+    const int after = sel == 0 ? 0 : sel - 1;
     const std::string uuid = UuidAt(list_, sel);
+    Json::Value next = list_;
     Json::Value removed;
-    list_[kList].removeIndex(static_cast<Json::ArrayIndex>(sel), &removed);
+    next[kList].removeIndex(static_cast<Json::ArrayIndex>(sel), &removed);
+    next[kSelect] = after;
+    if (!WriteList(next)) return kNotWritten;
+    list_ = std::move(next);
     names_.erase(names_.begin() + sel);
+    selected_ = after;
+    currentUuid_ = UuidAt(list_, after);
+    // Only once no list names it: removed before, it would come back as the defaults.
     if (!uuid.empty()) RemoveFile(DocumentPath(uuid));
-    list_[kSelect] = next;
-    selected_ = next;
-    currentUuid_ = UuidAt(list_, next);
-    WriteList();
     return 1;
 }
 
 int ProfileList::CopyProfile() {
-    Reload();
+    Begin();
     const int sel = selected_;
     if (sel < 0) return 0;
     std::string name = names_[sel] + " copy";
     while (NameTaken(name))
         name += " copy";
     const std::string source = DocumentPath(UuidAt(list_, sel));
-    const std::string uuid = NewUuid();
-    AppendProfile(name, uuid);
-    WriteList();
-    WriteProfileDocument(JsonFile::ReadJsonFile(source), name, uuid);
-    return 1;
+    return AppendProfile(list_, JsonFile::ReadJsonFile(source), name, NewUuid());
 }
 
 int ProfileList::ImportProfile(const std::string& path) {
@@ -237,19 +275,15 @@ int ProfileList::ImportProfile(const std::string& path) {
     if (JsonFile::Read(path, doc) != JsonReadStatus::Ok || !doc.isObject() ||
         !doc.isMember(kName) || !doc.isMember(kUuid))
         return 0;
-    Reload();
+    Begin();
     std::string name = FileTitle(path);
     for (int n = 1; NameTaken(name); ++n)
         name += "(" + std::to_string(n) + ")";
-    const std::string uuid = NewUuid();
-    AppendProfile(name, uuid);
-    WriteList();
-    WriteProfileDocument(doc, name, uuid);
-    return 1;
+    return AppendProfile(list_, doc, name, NewUuid());
 }
 
 int ProfileList::ExportProfile(const std::string& path) {
-    Reload();
+    Begin();
     if (selected_ < 0 || path.empty()) return 0;
     Json::Value doc;
     // A profile whose document is missing or unreadable has nothing to export.
@@ -258,7 +292,7 @@ int ProfileList::ExportProfile(const std::string& path) {
 }
 
 int ProfileList::ResetProfile() {
-    Reload();
+    Begin();
     if (selected_ < 0) return 0;
     const std::string uuid = UuidAt(list_, selected_);
     Json::Value doc = JsonFile::ReadJsonFile(defaultDocument_);
@@ -272,23 +306,26 @@ int ProfileList::ResetProfile() {
                 ObjectMember(ArrayElement(ObjectMember(doc, "Device"), 0), key) = kept;
         }
     }
-    return WriteProfileDocument(doc, names_[selected_], uuid) ? 1 : 0;
+    return WriteProfileDocument(doc, names_[selected_], uuid) ? 1 : kNotWritten;
 }
 
 int ProfileList::RenameProfile(const std::string& name) {
-    Reload();
+    Begin();
     if (IsBlank(name)) return 2;
     if (selected_ < 0 || NameTaken(name, selected_)) return 0;
+    Json::Value next = list_;
+    next[kList][selected_][kName] = name;
+    if (!WriteList(next)) return kNotWritten;
+    list_ = std::move(next);
     names_[selected_] = name;
-    list_[kList][selected_][kName] = name;
-    WriteList();
     // The document carries its name too; a document that cannot be read is left alone (its
     // device keeps it aside when it loads it).
-    const std::string path = DocumentPath(UuidAt(list_, selected_));
+    const std::string uuid = UuidAt(list_, selected_);
     Json::Value doc;
-    const JsonReadStatus status = JsonFile::Read(path, doc);
-    if (status == JsonReadStatus::Missing || (status == JsonReadStatus::Ok && doc.isObject()))
-        WriteProfileDocument(doc, name, UuidAt(list_, selected_));
+    const JsonReadStatus status = JsonFile::Read(DocumentPath(uuid), doc);
+    if ((status == JsonReadStatus::Missing || (status == JsonReadStatus::Ok && doc.isObject())) &&
+        !WriteProfileDocument(doc, name, uuid))
+        return kNotWritten;
     return 1;
 }
 

@@ -92,12 +92,18 @@ class CBasicProfiledata {
 
 class CKeyboardProfiledata : public CBasicProfiledata {
   public:
+    // Custom colour groups are numbered as the light record's one-byte "CustomGroup". A group
+    // number outside that range indexes nothing: a document naming one reads as naming none,
+    // rather than growing by millions of groups.
+    static constexpr int kCustomGroups = 256;
+
     KeyboardSystemWords GetSystemStages();
     void SetSystemStages(uint32_t word0, uint32_t word1, uint32_t word2, uint16_t sleep);
     // Colours 0..count-1 of a custom colour group; missing groups and entries are added to the
-    // document as zeros.
+    // document as zeros. Empty for a group out of range.
     std::vector<CustomColor> GetCustomColors(int group, int count);
     void SetCustomColors(const std::vector<CustomColor>& colors, int group);
+    // "CustomLightModeGroupIndex"; 0 when it is missing or out of range.
     int GetCustomGroup();
     void SetCustomGroup(int group);
 

@@ -52,4 +52,26 @@ int CMD_LIGHT_CONTROL(DeviceChannel& channel);
 // yes; on the receiver route the receiver answers with 0xFF in data byte 0 when it is.
 bool CMD_LINK_QUERY(DeviceChannel& channel);
 
+// A CMD_BEGIN ... CMD_END session: begun when made, ended when it goes out of scope, so that no
+// way out of a transfer leaves the device in a session where it would take stray writes.
+// End() ends it earlier (its result is CMD_END's); Abandon() leaves it open, for a wireless
+// device found out of reach, which would not take the end either.
+class CommandSession {
+  public:
+    explicit CommandSession(DeviceChannel& channel) : channel_(&channel) { CMD_BEGIN(channel); }
+    ~CommandSession() { End(); }
+    CommandSession(const CommandSession&) = delete;
+    CommandSession& operator=(const CommandSession&) = delete;
+
+    int End() {
+        DeviceChannel* channel = channel_;
+        channel_ = nullptr;
+        return channel ? CMD_END(*channel) : RESULT_OK;
+    }
+    void Abandon() { channel_ = nullptr; }
+
+  private:
+    DeviceChannel* channel_;
+};
+
 }  // namespace tavro

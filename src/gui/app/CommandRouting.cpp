@@ -3,7 +3,9 @@
 // menu: the shell's own controls and the device list here; everything else goes to the selected
 // device's page, whose editors' controllers take the control names they own.
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QTimer>
 
 #include "core/platform/Diagnostics.h"
 #include "gui/app/MainWnd.h"
@@ -11,6 +13,7 @@
 #include "gui/lighting/ColorPicker.h"
 #include "gui/settings/DesktopSettings.h"
 #include "gui/ui/MsgWnd.h"
+#include "gui/ui/Resources.h"
 
 namespace tavro {
 
@@ -84,6 +87,36 @@ QString CMainWnd::ChooseOpenFile(const QString& filter) {
 QString CMainWnd::ChooseSaveFile(const QString& filter) {
     if (chooseFile_) return chooseFile_(false, filter);
     return QFileDialog::getSaveFileName(this, {}, {}, filter);
+}
+
+void CMainWnd::NoticeFile(const char* textId, const std::string& path, const std::string& detail) {
+    const QString file = QString::fromStdString(path);
+    if (toldFiles_.contains(file)) return;
+    toldFiles_.append(file);
+    const QString text = CResourceManager::Instance()
+                             .GetText(QLatin1String(textId))
+                             .arg(file, QString::fromStdString(detail));
+    waitingNotices_.append(text);
+    ShowFileNotice();
+}
+
+void CMainWnd::ShowFileNotice() {
+    if (fileNotice_ || waitingNotices_.isEmpty() || shutDown_ || !isVisible()) return;
+    if (QApplication::activeModalWidget()) {
+        if (!noticeRetry_) {
+            noticeRetry_ = true;
+            QTimer::singleShot(250, this, [this] {
+                noticeRetry_ = false;
+                ShowFileNotice();
+            });
+        }
+        return;
+    }
+    fileNotice_ = CMsgWnd::ShowNotice(this, waitingNotices_.takeFirst(), pm_.GetDPI());
+    if (fileNotice_)
+        connect(
+            fileNotice_, &QObject::destroyed, this, [this] { ShowFileNotice(); },
+            Qt::QueuedConnection);
 }
 
 void CMainWnd::OnMenuCommand(const MenuCommand& command) {

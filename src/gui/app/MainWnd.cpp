@@ -18,10 +18,12 @@
 #include "core/devices/DeviceModel.h"
 #include "core/ipc/DeviceReport.h"
 #include "core/platform/Diagnostics.h"
+#include "core/platform/Files.h"
 #include "core/platform/Folders.h"
 #include "core/platform/IniFile.h"
 #include "core/platform/Time.h"
 #include "core/profiles/DefaultData.h"
+#include "core/profiles/JsonFile.h"
 #include "gui/app/AudioGuard.h"
 #include "gui/app/Language.h"
 #include "gui/app/MessagePort.h"
@@ -143,10 +145,21 @@ CMainWnd::CMainWnd(IDeviceHub& hub, MessagePort* port)
       audioHelper_(HelperProgramPath("tavro-audio-capture")),
       trayAvailable_([] { return QSystemTrayIcon::isSystemTrayAvailable(); }) {
     setWindowTitle(QString::fromUtf8(kProductName));
+    auto tell = [this](const char* textId) {
+        return [this, textId](const std::string& path, const std::string& detail) {
+            QMetaObject::invokeMethod(
+                this, [this, textId, path, detail] { NoticeFile(textId, path, detail); },
+                Qt::QueuedConnection);
+        };
+    };
+    SetWriteFailureHandler(tell("message_file_not_written"));
+    JsonFile::SetKeptAsideHandler(tell("message_file_kept_aside"));
     releaseUrl_ = QStringLiteral(TAVRO_RELEASES_URL);
 }
 
 CMainWnd::~CMainWnd() {
+    SetWriteFailureHandler({});
+    JsonFile::SetKeptAsideHandler({});
     Shutdown();
 }
 
@@ -604,6 +617,7 @@ void CMainWnd::BringToFront() {
     showNormal();
     raise();
     activateWindow();
+    if (fileNotice_) fileNotice_->raise();  // a notice stays above the window it belongs to
 }
 
 void CMainWnd::HideToTray() {
@@ -629,6 +643,7 @@ void CMainWnd::ShowFromTray() {
     showNormal();
     raise();
     activateWindow();
+    if (fileNotice_) fileNotice_->raise();  // a notice stays above the window it belongs to
     hub_.SetStatusPaused(false);
 }
 
@@ -812,6 +827,9 @@ void CMainWnd::showEvent(QShowEvent* event) {
         close->SetToolTip(trayAvailable_() ? QStringLiteral("close_tip")
                                            : QStringLiteral("quit_tip"));
     WindowImplBase::showEvent(event);
+    // Notices of files read before the window was shown, over it once it is there.
+    QMetaObject::invokeMethod(
+        this, [this] { ShowFileNotice(); }, Qt::QueuedConnection);
 }
 
 void CMainWnd::closeEvent(QCloseEvent* event) {

@@ -19,6 +19,7 @@
 #include "gui/app/PopupWnd.h"
 #include "gui/devices/DeviceOption.h"
 #include "gui/devices/PageController.h"
+#include "gui/ui/MsgWnd.h"
 
 namespace tavro {
 
@@ -202,6 +203,14 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     void UpdateNoDeviceLink();
     void ShowLightControl();
     void OnGameEvent(int64_t action, int64_t mode);
+    // A file that could not be written, or a damaged one kept aside (the core reports both on
+    // any thread): a notice, once per file and run.
+    void NoticeFile(const char* textId, const std::string& path, const std::string& detail);
+    // Shows the next waiting file notice, one at a time, without waiting for its answer. Files
+    // are often read before the window is first shown or while a modal window asks something:
+    // the notice waits for the window, and for the modal window to end, so that it never sits
+    // hidden or unanswerable.
+    void ShowFileNotice();
     void OnTrayActivated(QSystemTrayIcon::ActivationReason reason);
     void ShowFromTray();
     // Closing by the caption's button or the no-device page: into the tray (pausing the
@@ -245,6 +254,10 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     bool capturing_ = false;  // the audio helper was asked to capture
     bool shutDown_ = false;
     GameLighting gameLighting_;
+    QStringList toldFiles_;
+    QStringList waitingNotices_;
+    QPointer<CMsgWnd> fileNotice_;
+    bool noticeRetry_ = false;
     std::unique_ptr<CDeviceHook> hook_;
     std::function<QString(bool open, const QString& filter)> chooseFile_;
     QString languageFont_;  // the font family of the language, for popups made later

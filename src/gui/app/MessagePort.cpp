@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/app/MessagePort.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QSocketNotifier>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -17,8 +20,33 @@
 
 namespace tavro {
 
+namespace {
+constexpr int kFirstAcceptPauseMs = 10;
+constexpr int kLongestAcceptPauseMs = 1000;
+
+// Every write to a client goes through here: one that does not read what it is sent is
+// disconnected (its disconnection drops it) before kMaxPendingOutput bytes wait for it. False
+// when nothing was written.
+bool WriteFrame(QLocalSocket* socket, const PortMessage& message) {
+    const QByteArray frame = QByteArray::fromStdString(EncodeFrame(message));
+    if (socket->bytesToWrite() + frame.size() > MessagePort::kMaxPendingOutput) {
+        DebugLog("message port: dropping a client that does not read what it is sent");
+        socket->abort();
+        return false;
+    }
+    QPointer<QLocalSocket> alive(socket);
+    socket->write(frame);
+    if (alive) socket->flush();
+    return true;
+}
+}  // namespace
+
 MessagePort::MessagePort(QObject* parent) : QObject(parent) {
-    connect(&server_, &QLocalServer::newConnection, this, [this] { Accept(); });
+    acceptRetry_.setSingleShot(true);
+    connect(&acceptRetry_, &QTimer::timeout, this, [this] {
+        if (acceptNotifier_) acceptNotifier_->setEnabled(true);
+        Accept();
+    });
 }
 
 MessagePort::~MessagePort() {
@@ -59,12 +87,12 @@ bool MessagePort::Listen(const QString& path, QString* error) {
         errno = saved;
         return fail(QStringLiteral("cannot listen at ") + path, fd);
     }
-    if (!server_.listen(fd)) {
-        if (error) *error = server_.errorString();
-        ::close(fd);
-        ::unlink(final.constData());
-        return false;
-    }
+    // Connections are taken here rather than by a local server, which stops listening for good
+    // after the first one it cannot take.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    listenFd_ = fd;
+    acceptNotifier_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(acceptNotifier_.get(), &QSocketNotifier::activated, this, [this] { Accept(); });
     path_ = final;
     return true;
 }
@@ -75,10 +103,34 @@ void MessagePort::SetHandlers(MessageHandler onMessage, RegisterHandler onRegist
 }
 
 void MessagePort::Accept() {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+    while (listenFd_ >= 0) {
+        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                acceptPauseMs_ = 0;
+                return;
+            }
+            // Out of descriptors or memory: the client waits in the backlog while the listening
+            // socket stays readable, so the notifier rests until the pause is over.
+            acceptPauseMs_ = acceptPauseMs_ ? std::min(2 * acceptPauseMs_, kLongestAcceptPauseMs)
+                                            : kFirstAcceptPauseMs;
+            DebugLogf("message port: cannot take a connection (%s); again in %d ms",
+                      std::strerror(errno), acceptPauseMs_);
+            acceptNotifier_->setEnabled(false);
+            acceptRetry_.start(acceptPauseMs_);
+            return;
+        }
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
         clients_[socket];
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { Drop(socket); });
+        if (socket->bytesAvailable() > 0) Read(socket);
     }
 }
 
@@ -121,16 +173,14 @@ PortExchange::PortExchange(QLocalSocket* client, int64_t id) : client_(client), 
 
 bool PortExchange::Send(const PortMessage& message) {
     if (!client_ || replied_) return false;
-    client_->write(QByteArray::fromStdString(EncodeFrame(message)));
-    return client_ != nullptr;
+    return WriteFrame(client_, message) && client_;
 }
 
 void PortExchange::Reply(int64_t status, const std::string& body) {
     if (replied_) return;
     replied_ = true;
     gone_ = nullptr;
-    if (client_)
-        client_->write(QByteArray::fromStdString(EncodeFrame(EncodeReply({id_, status, body}))));
+    if (client_) WriteFrame(client_, EncodeReply({id_, status, body}));
 }
 
 void PortExchange::OnGone(std::function<void()> gone) {
@@ -151,7 +201,7 @@ void MessagePort::HandleRequest(QLocalSocket* socket, const PortMessage& message
     QPointer<QLocalSocket> client(socket);
     const int64_t id = message.wParam;
     const Reply reply = [client, id](int64_t status, const std::string& body) {
-        if (client) WriteTo(client, EncodeReply({id, status, body}));
+        if (client) WriteFrame(client, EncodeReply({id, status, body}));
     };
     if (!readable) return reply(kPortBadRequest, R"({"error":"the request has no readable kind"})");
     if (const auto exchange = exchangeHandlers_.find(request.kind);
@@ -166,12 +216,6 @@ void MessagePort::HandleRequest(QLocalSocket* socket, const PortMessage& message
     if (handler == requestHandlers_.end())
         return reply(kPortUnknownKind, R"({"error":"no such request"})");
     handler->second(request.body, reply);
-}
-
-void MessagePort::WriteTo(QLocalSocket* socket, const PortMessage& message) {
-    QPointer<QLocalSocket> alive(socket);
-    socket->write(QByteArray::fromStdString(EncodeFrame(message)));
-    if (alive) socket->flush();
 }
 
 void MessagePort::Drop(QLocalSocket* socket) {
@@ -198,17 +242,14 @@ bool MessagePort::SendTo(const std::string& title, const PortMessage& message) {
 }
 
 int MessagePort::Write(const PortMessage& message, const std::string* title) {
-    const QByteArray frame = QByteArray::fromStdString(EncodeFrame(message));
     // A write may find a client gone, which drops it from the list: walk a copy.
     QList<QPointer<QLocalSocket>> targets;
     for (auto& [socket, client] : clients_)
         if (!title || client.title == *title) targets.append(socket);
-    for (const QPointer<QLocalSocket>& socket : targets) {
-        if (!socket) continue;
-        socket->write(frame);
-        if (socket) socket->flush();
-    }
-    return int(targets.size());
+    int written = 0;
+    for (const QPointer<QLocalSocket>& socket : targets)
+        if (socket && WriteFrame(socket, message)) ++written;
+    return written;
 }
 
 bool MessagePort::HasClient(const std::string& title) const {
@@ -227,8 +268,11 @@ void MessagePort::Close() {
         std::lock_guard lock(titlesMutex_);
         titles_.clear();
     }
-    server_.close();
-    // The server knows the socket by its temporary name; the path is ours to remove.
+    acceptRetry_.stop();
+    acceptNotifier_.reset();
+    if (listenFd_ >= 0) ::close(listenFd_);
+    listenFd_ = -1;
+    acceptPauseMs_ = 0;
     if (!path_.isEmpty()) ::unlink(path_.constData());
     path_.clear();
 }

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <QByteArray>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +14,8 @@
 #include <string>
 
 #include "core/ipc/PortMessage.h"
+
+class QSocketNotifier;
 
 namespace tavro {
 
@@ -45,6 +47,10 @@ class PortExchange {
     std::function<void()> gone_;
 };
 
+// The port keeps listening when a connection cannot be taken (no file descriptor left): it
+// tries again after a pause that grows up to a second. A client that does not read what it is
+// sent (messages, replies, the pieces of an exchange) is dropped once kMaxPendingOutput bytes
+// wait for it, so that it cannot make the program hold ever more memory.
 class MessagePort : public QObject {
   public:
     using MessageHandler = std::function<void(const PortMessage& message, const std::string& from)>;
@@ -53,6 +59,7 @@ class MessagePort : public QObject {
     // nothing.
     using Reply = std::function<void(int64_t status, const std::string& body)>;
     using RequestHandler = std::function<void(const std::string& body, const Reply& reply)>;
+    static constexpr qint64 kMaxPendingOutput = 4 << 20;  // four of the largest frames
 
     explicit MessagePort(QObject* parent = nullptr);
     ~MessagePort() override;
@@ -86,11 +93,13 @@ class MessagePort : public QObject {
     void Drop(QLocalSocket* socket);
     void SetTitle(Client& client, const std::string& title);
     void HandleRequest(QLocalSocket* socket, const PortMessage& message);
-    static void WriteTo(QLocalSocket* socket, const PortMessage& message);
-    // To every client, or to those of one title; returns how many there were.
+    // To every client, or to those of one title; returns how many it was written to.
     int Write(const PortMessage& message, const std::string* title);
 
-    QLocalServer server_;
+    int listenFd_ = -1;
+    std::unique_ptr<QSocketNotifier> acceptNotifier_;
+    QTimer acceptRetry_;  // after a connection that could not be taken
+    int acceptPauseMs_ = 0;
     QByteArray path_;  // where the socket is, while listening
     std::map<QLocalSocket*, Client> clients_;
     MessageHandler onMessage_;

@@ -128,6 +128,13 @@ int RunProgram(int argc, char** argv) {
     if (options.isSet(verbose)) EnableDebugOutput();
 
     RouteQtMessages();
+    // The lock and the message port live in the runtime folder: one that another user could
+    // have made would hand them both the program's place and what is sent to it.
+    std::string runtimeError;
+    if (RuntimeDir(&runtimeError).empty()) {
+        std::fprintf(stderr, "tavro-qlx40: no private runtime folder: %s\n", runtimeError.c_str());
+        return 1;
+    }
     SingleInstance instance;
     if (!instance.IsFirst()) {
         NotifyFirstInstance(3000);

@@ -16,7 +16,8 @@
 namespace tavro {
 
 std::string SingleInstance::DefaultLockPath() {
-    return RuntimeDir() + "tavro-qlx40.lock";
+    const std::string dir = RuntimeDir();
+    return dir.empty() ? std::string() : dir + "tavro-qlx40.lock";
 }
 
 SingleInstance::SingleInstance(const std::string& lockPath) {

@@ -50,8 +50,13 @@ int CDeviceProfileUI::SelectProfile(int index, bool notify) {
     if (!combo || !device_ || index < 0 || index >= combo->GetCount()) return 0;
     combo->SelectItem(index, notify);
     SetNameEditText(combo->GetItemText(index));
-    auto lock = device_->LockState();
-    return device_->Profiles().SelectProfile(index);
+    int done;
+    {
+        auto lock = device_->LockState();
+        done = device_->Profiles().SelectProfile(index);
+    }
+    if (done != 1) Fill();  // the list stays on the profile it had
+    return done;
 }
 
 int CDeviceProfileUI::GetSelectedIndex() const {

@@ -65,7 +65,7 @@ bool ProfileController::Route(const TNotifyUI& msg) {
     }
     if (msg.type != QLatin1String("click")) return false;
     if (IsControl(name, "device_add_btn")) {
-        if (host_.Confirm("message_text_27") && profiles.AddProfile() != 1)
+        if (host_.Confirm("message_text_27") && profiles.AddProfile() == 0)
             host_.Notice("message_text_30");
     } else if (IsControl(name, "device_sub_btn")) {
         // The selection moves to a neighbour, which the device then takes.

@@ -14,29 +14,47 @@ CMsgWnd::CMsgWnd(QWidget* parent) : WindowImplBase(parent, Qt::Dialog) {
 int CMsgWnd::ShowMessage(QWidget* parent, const QString& title, const QString& message,
                          bool textIsId, int dpi, int buttons) {
     CMsgWnd wnd(parent);
-    if (!wnd.Create()) {
-        DebugLog("MSG_WND skin cannot be built");
+    if (!wnd.Fill(title, message, textIsId, dpi, buttons))
         return 0;  // an unanswered question is never a yes
+    return wnd.ShowModal();
+}
+
+CMsgWnd* CMsgWnd::ShowNotice(QWidget* parent, const QString& text, int dpi) {
+    auto* wnd = new CMsgWnd(parent);
+    wnd->setAttribute(Qt::WA_DeleteOnClose);
+    if (!wnd->Fill({}, text, false, dpi, 0)) {
+        delete wnd;
+        return nullptr;
     }
-    wnd.SetDPI(dpi);
+    wnd->ShowWindow(true);
+    return wnd;
+}
+
+bool CMsgWnd::Fill(const QString& title, const QString& message, bool textIsId, int dpi,
+                   int buttons) {
+    if (!Create()) {
+        DebugLog("MSG_WND skin cannot be built");
+        return false;
+    }
+    SetDPI(dpi);
     const struct {
         const char* name;
         const QString& text;
     } texts[] = {{"MessageTitle", title}, {"MessageText", message}};
     for (const auto& t : texts) {
-        CControlUI* control = wnd.FindControl(QLatin1String(t.name));
+        CControlUI* control = FindControl(QLatin1String(t.name));
         if (!control || t.text.isEmpty()) continue;
         control->SetResourceText(textIsId);
         control->SetText(t.text);
     }
-    CControlUI* confirm = wnd.FindControl(QStringLiteral("confirm_btn"));
-    CControlUI* cancel = wnd.FindControl(QStringLiteral("cancel_btn"));
+    CControlUI* confirm = FindControl(QStringLiteral("confirm_btn"));
+    CControlUI* cancel = FindControl(QStringLiteral("cancel_btn"));
     if (buttons == 0 || buttons == 1) {
         if (confirm) confirm->SetVisible(true);
         if (cancel) cancel->SetVisible(buttons == 1);
     }
-    wnd.CenterWindow();
-    return wnd.ShowModal();
+    CenterWindow();
+    return true;
 }
 
 void CMsgWnd::SetDPI(int dpi) {

@@ -19,6 +19,9 @@ class CMsgWnd : public WindowImplBase {
     // leaves the skin's choice. A message box whose skin cannot be built answers 0.
     static int ShowMessage(QWidget* parent, const QString& title, const QString& message,
                            bool textIsId, int dpi = 96, int buttons = 1);
+    // Shows `text` over `parent` with only "confirm_btn" and returns at once; the box deletes
+    // itself when it is closed. Null when its skin cannot be built.
+    static CMsgWnd* ShowNotice(QWidget* parent, const QString& text, int dpi = 96);
 
     QString GetSkinFile() const override { return QStringLiteral("XML_MSG"); }
     QString GetWindowClassName() const override { return QStringLiteral("MsgWnd"); }
@@ -28,6 +31,11 @@ class CMsgWnd : public WindowImplBase {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    // Builds the box and sets its texts and buttons as ShowMessage says; false when the skin
+    // cannot be built.
+    bool Fill(const QString& title, const QString& message, bool textIsId, int dpi, int buttons);
 };
 
 }  // namespace tavro

@@ -229,7 +229,13 @@ void PrintUsage(std::ostream& out) {
 
 // One helper per user: the program would get every block twice.
 bool ClaimInstance(std::string* error) {
-    const std::string path = RuntimeDir() + "tavro-audio-capture.lock";
+    std::string why;
+    const std::string dir = RuntimeDir(&why);
+    if (dir.empty()) {
+        *error = "no private runtime folder: " + why;
+        return false;
+    }
+    const std::string path = dir + "tavro-audio-capture.lock";
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         *error = "cannot open " + path;

@@ -175,7 +175,12 @@ int RunTavroctl(const std::vector<std::string>& args, std::ostream& out, std::os
         };
     }
 
+    // A damaged document a command keeps aside is told as it happens, once.
+    JsonFile::SetKeptAsideHandler([&err](const std::string& path, const std::string& aside) {
+        err << "tavroctl: " << path << " is damaged; it is kept as " << aside << "\n";
+    });
     int result = command->run(context, commandArgs);
+    JsonFile::SetKeptAsideHandler({});
     if (simulation) {
         std::string error;
         if (!simulation->Save(error)) {

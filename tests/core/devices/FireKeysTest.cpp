@@ -39,7 +39,14 @@ TEST_F(FireKeys, EveryGunGetsItsDefaultWhenItsFileCannotBeRead) {
     EXPECT_EQ(files.BulletCount(0), FireKeyFiles::kBullets);
     EXPECT_EQ(files.BulletCount(1), 0) << "a readable file is the user's";
     EXPECT_EQ(Text(files.GunPath(2)), Text(files.DefaultGunPath(2)));
+    EXPECT_EQ(Text(files.GunPath(2) + ".bad"), "not json");  // the user's, kept
     EXPECT_EQ(files.EnsureGuns(), 0);
+
+    // A bullet written into a damaged file keeps the file aside too.
+    ASSERT_TRUE(WriteFileAtomic(files.GunPath(1), "[\"hand edited\"]"));
+    ASSERT_EQ(files.WriteBullet(1, 0, Bullet{}), 1);
+    EXPECT_EQ(Text(files.GunPath(1) + ".bad"), "[\"hand edited\"]");
+    EXPECT_EQ(files.BulletCount(1), 1);
 }
 
 TEST_F(FireKeys, BulletsAreSixEventsOfTheGunsFile) {
@@ -70,6 +77,15 @@ TEST_F(FireKeys, BulletsAreSixEventsOfTheGunsFile) {
     ASSERT_TRUE(files.ReadBullet(0, 1, read));
     EXPECT_EQ(read, Bullet{});
     EXPECT_FALSE(files.ReadBullet(0, 3, read));
+
+    // Distances a hand-edited file holds outside 0-255 read as no move.
+    Json::Value doc = JsonFile::ReadJsonFile(files.GunPath(0));
+    doc["Events"][2]["Button"] = -300;
+    doc["Events"][3]["Button"] = 99999;
+    ASSERT_TRUE(JsonFile::Write(files.GunPath(0), doc));
+    ASSERT_TRUE(files.ReadBullet(0, 0, read));
+    EXPECT_EQ(read.x, 0);
+    EXPECT_EQ(read.y, 0);
 
     const struct {
         int gun, bullet;

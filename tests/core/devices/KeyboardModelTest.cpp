@@ -216,6 +216,22 @@ TEST_F(Keyboard, NothingIsSentFromTablesOrRecordsNeverRead) {
     EXPECT_EQ(after, file);
 }
 
+TEST_F(Keyboard, AKeyTableCutShortByADroppedReplyIsNotKept) {
+    ASSERT_EQ(keyboard->ReadDeviceTables(), 1);
+    const KeyTable kept = keyboard->DeviceKeyTable();
+    const KeyMaps maps = keyboard->Maps();
+    // The keyboard's table changes; the reply to the third chunk of the next read never comes.
+    std::vector<uint8_t> changed = sim->Area(SimArea::KeyTable);
+    std::fill(changed.begin(), changed.end(), 0x20);
+    ASSERT_TRUE(sim->SetArea(SimArea::KeyTable, changed));
+    sim->ClearRequests();
+    sim->InjectFault({SimFault::Type::DropReply, 5});  // BEGIN, READ_INFO, three chunks
+    EXPECT_EQ(keyboard->ReadDeviceTables(), 0);
+    ASSERT_EQ(Sent(kCmdReadKeymap).size(), 3u);
+    EXPECT_EQ(keyboard->DeviceKeyTable(), kept);
+    EXPECT_EQ(keyboard->Maps().slot, maps.slot);
+}
+
 TEST_F(Keyboard, UnplugDuringADownloadLeavesTheProfileIntactAndTheNextDownloadCompletes) {
     MakeMacros(3, 30);
     ASSERT_EQ(keyboard->ReadDevice(), 1);

@@ -141,7 +141,6 @@ TEST(HidDescriptor, MalformedDescriptorsAreRefused) {
          withBody({0x19, 0x01, 0x75, 0x01, 0x95, 0x01, 0x81, 0x02})},
         {"inverted usage range",
          withBody({0x19, 0x05, 0x29, 0x01, 0x75, 0x01, 0x95, 0x01, 0x81, 0x02})},
-        {"unknown main item", withBody({0xD0})},
         {"reserved item type", withBody({0x0C})},
         {"report IDs on some reports only",
          withBody({0x75, 0x08, 0x95, 0x01, 0x81, 0x02, 0x85, 0x01, 0x81, 0x02})},
@@ -244,4 +243,52 @@ TEST(HidDescriptor, ExtendedUsagesPushPopAndDelimiters) {
     EXPECT_EQ(c.valueCaps[0][0].usageMin, 0x238);
     EXPECT_EQ(c.valueCaps[0][1].usagePage, 0x01);
     EXPECT_EQ(c.valueCaps[0][1].usageMin, 0x30);
+}
+
+// Two shapes of real devices' descriptors that the kernel takes: a 0x00 byte (an unknown main
+// item) after the last collection or between items, and a Usage Page that changes between the
+// usages of one main item.
+TEST(HidDescriptor, WhatTheKernelToleratesIsTakenAsItTakesIt) {
+    const std::vector<uint8_t> keyboard = {
+        0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7,
+        0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0xC0,
+    };
+    std::vector<uint8_t> trailing = keyboard, inside = keyboard;
+    trailing.push_back(0x00);
+    inside.insert(inside.begin() + 6, 0x00);  // right after the collection opens
+    HidDescriptor plain;
+    ASSERT_TRUE(ParseReportDescriptor(keyboard, plain));
+    for (const auto* bytes : {&trailing, &inside}) {
+        HidDescriptor d;
+        std::string error;
+        ASSERT_TRUE(ParseReportDescriptor(*bytes, d, &error)) << error;
+        ASSERT_EQ(d.collections.size(), 1u);
+        EXPECT_EQ(d.collections[0].reportLength[In], plain.collections[0].reportLength[In]);
+        ASSERT_EQ(d.collections[0].buttonCaps[In].size(), 1u);
+        EXPECT_EQ(d.collections[0].buttonCaps[In][0].usageMin, 0xE0);
+        EXPECT_EQ(d.collections[0].buttonCaps[In][0].usagePage, 0x07);
+    }
+
+    const std::vector<uint8_t> gamepad = {
+        0x05, 0x01, 0x09, 0x05, 0xA1, 0x01,  // gamepad
+        0x05, 0x09, 0x09, 0x01, 0x09, 0x02,  // buttons 1 and 2
+        0x05, 0x0C, 0x09, 0xE9,              // then, on the consumer page, volume up
+        0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x03, 0x81, 0x02, 0x95, 0x05, 0x81,
+        0x03, 0x09, 0x30, 0x09, 0x31,  // X and Y, written before their page
+        0x05, 0x01, 0x15, 0x81, 0x25, 0x7F, 0x75, 0x08, 0x95, 0x02, 0x81, 0x02, 0xC0,
+    };
+    HidDescriptor d;
+    ASSERT_TRUE(ParseReportDescriptor(gamepad, d));
+    const auto& buttons = d.collections[0].buttonCaps[In];
+    ASSERT_EQ(buttons.size(), 3u);
+    const std::pair<uint16_t, uint16_t> expected[] = {{0x09, 1}, {0x09, 2}, {0x0C, 0xE9}};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(std::make_pair(buttons[i].usagePage, buttons[i].usageMin), expected[i]) << i;
+    // No usage was declared under the page in force at the main item: they all take it.
+    const auto& values = d.collections[0].valueCaps[In];
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(std::make_pair(values[0].usagePage, values[0].usageMin),
+              std::make_pair(uint16_t(1), uint16_t(0x30)));
+    EXPECT_EQ(std::make_pair(values[1].usagePage, values[1].usageMin),
+              std::make_pair(uint16_t(1), uint16_t(0x31)));
 }

@@ -169,16 +169,26 @@ TEST_F(Hub, MouseOnItsReceiverIsAskedForItsLink) {
     std::vector<uint8_t> expected = {kCmdLinkQuery, kCmdLinkQuery, kCmdReadStatus, kCmdBegin};
     EXPECT_EQ(Commands(sim, SimRoute::Receiver), expected);
 
-    // Switched off: the receiver is asked 26 times before the hub gives up (and once by the
-    // status poll that follows), and still used.
+    // Switched off: the receiver is asked 26 times, with a pause of 50 ms after each query but
+    // the last, before the hub gives up (and once by the status poll that follows), and still
+    // used.
     sim.Plug(SimRoute::Cable);
     Scan();
     sim.SetPoweredOn(false);
     sim.ClearRequests();
+    std::vector<std::pair<int, long>> pauses;  // (ms, link queries asked before it)
+    mouse->SetLinkPauseForTesting([&](int ms) {
+        const std::vector<uint8_t> sent = Commands(sim, SimRoute::Receiver);
+        pauses.emplace_back(ms, std::count(sent.begin(), sent.end(), kCmdLinkQuery));
+        return false;
+    });
     sim.Unplug(SimRoute::Cable);
     Scan();
     const std::vector<uint8_t> asked = Commands(sim, SimRoute::Receiver);
     EXPECT_EQ(std::count(asked.begin(), asked.end(), kCmdLinkQuery), DeviceHub::kLinkQueries + 1);
+    ASSERT_EQ(pauses.size(), size_t(DeviceHub::kLinkQueries - 1));
+    for (size_t i = 0; i < pauses.size(); ++i)
+        EXPECT_EQ(pauses[i], std::make_pair(50, long(i + 1))) << i;
     EXPECT_EQ(std::count(asked.begin(), asked.end(), kCmdReadStatus), 0);
     EXPECT_TRUE(mouse->commandChannel.open.load());
     EXPECT_TRUE(mouse->commandChannel.receiverMode.load());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 
 #include "core/macros/MacroStore.h"
@@ -196,6 +197,36 @@ TEST_F(Macros, GuidsThatAreNotPlainNamesAreReplaced) {
     const auto read = ReadMacroList(store.GetDataFolder());
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].guid, "");
+}
+
+TEST_F(Macros, ADamagedListIsKeptAsideBeforeAnImportReplacesIt) {
+    const std::string damaged = R"({"MacroInfo": {"MacroName": "Sniper", "Guid": "g1"}})";
+    for (const std::string& text : {damaged, std::string("{ \"MacroInfo\": [ {")}) {
+        SCOPED_TRACE(text);
+        RemoveFile(store.ListPath() + ".bad");
+        ASSERT_TRUE(WriteFileAtomic(store.ListPath(), text));
+        ASSERT_TRUE(WriteFileAtomic(dir.Path() + "Burst.mac", R"({"Events": []})"));
+        ASSERT_EQ(store.LoadMacroList(), 1);
+        EXPECT_TRUE(store.Macros().empty());
+        EXPECT_EQ(store.ImportMacro(dir.Path() + "Burst.mac"), "Burst");
+        std::string aside;
+        ASSERT_TRUE(ReadFileBytes(store.ListPath() + ".bad", aside));
+        EXPECT_EQ(aside, text);
+    }
+
+    // Where it cannot be kept aside, nothing is written over it.
+    ASSERT_TRUE(WriteFileAtomic(store.ListPath(), damaged));
+    for (int n = 0; n < 1000; ++n)
+        std::ofstream(store.ListPath() + ".bad" + (n ? std::to_string(n) : "")) << "x";
+    ASSERT_EQ(store.LoadMacroList(), 1);
+    const std::vector<std::string> files = ListFiles(dir.Path() + "keyboard");
+    EXPECT_EQ(store.ImportMacro(dir.Path() + "Burst.mac"), "");
+    EXPECT_NE(store.NotWritten().find(store.ListPath()), std::string::npos);
+    EXPECT_EQ(store.AddMacro(), "");
+    std::string text;
+    ASSERT_TRUE(ReadFileBytes(store.ListPath(), text));
+    EXPECT_EQ(text, damaged);
+    EXPECT_EQ(ListFiles(dir.Path() + "keyboard"), files);  // no macro file left behind
 }
 
 TEST_F(Macros, AListThatVanishedIsNotForgotten) {

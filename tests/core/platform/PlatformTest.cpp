@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -134,6 +137,86 @@ TEST(Files, AtomicWriteReplacesOrLeavesTheOldFileWhole) {
     EXPECT_FALSE(WriteFileAtomic(dir.Path() + "plain/doc.json", "y"));
 }
 
+TEST(Files, OnlyRegularFilesAreReadAndEveryFailureIsReported) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkfifo((dir.Path() + "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir((dir.Path() + "folder").c_str(), 0700), 0);
+    ASSERT_TRUE(WriteFileAtomic(dir.Path() + "file", std::string("a\0b", 3)));
+    struct Case {
+        std::string path;
+        bool read;
+        const char* error;
+    } cases[] = {
+        {dir.Path() + "file", true, ""},
+        {dir.Path() + "folder", false, "is a folder"},
+        {dir.Path() + "fifo", false, "not a regular file"},  // must not wait for a writer
+        {"/dev/null", false, "not a regular file"},
+        {dir.Path() + "missing", false, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::string text = "old", error;
+        EXPECT_EQ(ReadFileBytes(c.path, text, &error), c.read) << c.path;
+        EXPECT_EQ(error, c.error) << c.path;
+        EXPECT_EQ(text, c.read ? std::string("a\0b", 3) : "old") << c.path;
+    }
+}
+
+TEST(Files, AWriteRemovesTheTemporariesOfDeadProcesses) {
+    test::TempDir dir;
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ASSERT_GT(dead, 0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string deadTemp = "doc.json.tmp" + std::to_string(dead) + "_3";
+    const std::string liveTemp = "other.json.tmp" + std::to_string(::getppid()) + "_0";
+    const std::string kept[] = {liveTemp, "notes.tmp", "doc.json.tmp12x_1", "doc.json.bad"};
+    for (const std::string& name : kept)
+        ASSERT_TRUE(WriteFileAtomic(dir.Path() + name, "x"));
+    ASSERT_TRUE(WriteFileAtomic(dir.Path() + deadTemp, "x"));
+    ASSERT_TRUE(FileExists(dir.Path() + deadTemp));
+
+    ASSERT_TRUE(WriteFileAtomic(dir.Path() + "doc.json", "new"));
+    EXPECT_FALSE(FileExists(dir.Path() + deadTemp));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(FileExists(dir.Path() + name)) << name;
+}
+
+TEST(Folders, APrivateFolderMustBeOursAndClosedToOthers) {
+    test::TempDir dir;
+    const std::string fresh = dir.Path() + "fresh";
+    std::string error;
+    ASSERT_TRUE(MakePrivateDir(fresh, &error)) << error;
+    struct stat st {};
+    ASSERT_EQ(::lstat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_TRUE(MakePrivateDir(fresh, &error)) << error;  // ours already
+
+    ASSERT_EQ(::mkdir((dir.Path() + "open").c_str(), 0700), 0);
+    ASSERT_EQ(::chmod((dir.Path() + "open").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(fresh.c_str(), (dir.Path() + "link").c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomic(dir.Path() + "file", "x"));
+    struct Case {
+        const char* name;
+        const char* error;
+    } cases[] = {
+        {"open", "is open to other users"},
+        {"link", "is not a folder"},
+        {"file", "is not a folder"},
+    };
+    for (const Case& c : cases) {
+        error.clear();
+        EXPECT_FALSE(MakePrivateDir(dir.Path() + c.name, &error)) << c.name;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.name << ": " << error;
+    }
+    if (::geteuid() == 0) {  // only root can give a folder to another user
+        const std::string taken = dir.Path() + "taken";
+        ASSERT_EQ(::mkdir(taken.c_str(), 0700), 0);
+        ASSERT_EQ(::chown(taken.c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(MakePrivateDir(taken, &error));
+        EXPECT_NE(error.find("belongs to another user"), std::string::npos) << error;
+    }
+}
+
 TEST(Folders, FollowXdgVariablesAndTheProductName) {
     test::TempDir dir;
     test::ScopedEnv data("XDG_DATA_HOME", dir.Path() + "data");
@@ -181,6 +264,13 @@ TEST(IniFile, LanguageSettingRoundTrips) {
     ASSERT_TRUE(WriteLanguageSetting(2));
     EXPECT_EQ(ReadLanguageSetting(), 2u);
     EXPECT_TRUE(FileExists(dir.Path() + "TAVRO QLX40 Driver/settings.ini"));
+
+    // A folder where the settings should be: no setting, and none stored.
+    test::TempDir other;
+    test::ScopedEnv elsewhere("XDG_CONFIG_HOME", other.Path());
+    ASSERT_TRUE(MakeDirs(SettingsPath()));
+    EXPECT_FALSE(ReadLanguageSetting().has_value());
+    EXPECT_FALSE(WriteLanguageSetting(2));
 }
 
 TEST(Diagnostics, SilentByDefaultAndWritesToAFileWhenAsked) {

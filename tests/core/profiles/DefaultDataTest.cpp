@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 
+#include "core/discovery/Catalogue.h"
 #include "core/keys/KeyTables.h"
 #include "core/platform/Folders.h"
 #include "core/profiles/DefaultData.h"
@@ -18,19 +19,25 @@ using namespace tavro;
 namespace {
 
 struct Kind {
-    const char* file;
+    std::string file;
     int profileIndex;
     int lightCount;
     size_t modeCount;
 };
-constexpr Kind kKinds[] = {
-    {"keyboard.Json", 0, 170, 31},
-    {"mouse.Json", 1, 15, 12},
-    {"MousePad.Json", 2, 15, 9},
-    {"HD.Json", 3, 13, 9},
-};
+// Each kind of the catalogue has its document, named after its product folder, with as many
+// lights as the catalogue gives it.
+std::vector<Kind> Kinds() {
+    constexpr size_t kModeCounts[] = {12, 31, 9, 9};  // in the catalogue's order
+    static_assert(std::size(kModeCounts) == kDeviceKinds.size());
+    std::vector<Kind> kinds;
+    for (size_t i = 0; i < kDeviceKinds.size(); ++i)
+        kinds.push_back({std::string(kDeviceKinds[i].kindName) + ".Json",
+                         kDeviceKinds[i].profileIndex, kDevicePages[i].lightCount, kModeCounts[i]});
+    return kinds;
+}
+const std::vector<Kind> kKinds = Kinds();
 
-Json::Value Load(const char* name) {
+Json::Value Load(const std::string& name) {
     Json::Value root;
     EXPECT_EQ(JsonFile::Read(DefaultDataDir() + name, root), JsonReadStatus::Ok) << name;
     return root;
@@ -106,9 +113,10 @@ TEST(DefaultData, KeyboardDocument) {
     EXPECT_EQ(doc.GetAudioLightInfo().SevenColorFlags, 1);
     const Json::Value& groups = doc.Document()["CustomLightMode"]["LightColorInfo"];
     ASSERT_EQ(groups.size(), 3u);
+    const int lights = kDevicePages[1].lightCount;
     for (int g = 0; g < 3; ++g) {
-        EXPECT_EQ(groups[g].size(), 170u);
-        EXPECT_EQ(doc.GetCustomColors(g, 170).size(), 170u);
+        EXPECT_EQ(groups[g].size(), unsigned(lights));
+        EXPECT_EQ(doc.GetCustomColors(g, lights).size(), size_t(lights));
     }
     EXPECT_EQ(groups.size(), 3u);  // reading added nothing
     EXPECT_LT(doc.GetCustomGroup(), 3);

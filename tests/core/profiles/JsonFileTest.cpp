@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/platform/Files.h"
 #include "core/profiles/JsonFile.h"
@@ -51,7 +52,16 @@ TEST(JsonFile, MissingEmptyAndBrokenFilesReadAsNull) {
         {"blank", " \n\t", JsonReadStatus::Missing},
         {"truncated", "{ \"Device\" : [ { \"KeyList\" : [", JsonReadStatus::Invalid},
         {"not json", "profile=1", JsonReadStatus::Invalid},
+        {"nested past the reader's limit", nullptr, JsonReadStatus::Invalid},
+        {"a folder", nullptr, JsonReadStatus::Invalid},
+        {"a fifo", nullptr, JsonReadStatus::Invalid},
     };
+    const std::string deep = std::string(1001, '[') + std::string(1001, ']');
+    ASSERT_TRUE(WriteFileAtomic(dir.Path() + cases[5].name, deep));
+    ASSERT_EQ(::mkdir((dir.Path() + cases[6].name).c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo((dir.Path() + cases[7].name).c_str(), 0600), 0);
+    Json::Value parsed;
+    EXPECT_FALSE(JsonFile::Parse(deep, parsed));
     for (const Case& c : cases) {
         const std::string path = dir.Path() + c.name;
         if (c.text) {

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 
 #include "core/platform/Files.h"
@@ -79,21 +82,94 @@ TEST_F(Profiles, FirstStartCreatesProfile1FromTheDefault) {
 TEST_F(Profiles, UnusableListFilesAreReplacedByOneProfile) {
     struct Case {
         const char* name;
-        const char* text;
+        std::string text;
         bool keptAside;
     } cases[] = {
         {"empty list", R"({"profilelist":[],"profileselect":0})", false},
-        {"list not an array", R"({"profilelist":{"a":1}})", false},
         {"no profile objects", R"({"profilelist":[1,"x"]})", false},
+        {"list not an array", R"({"profilelist":{"a":1}})", true},
+        {"not an object", R"(["Profile1"])", true},
         {"not JSON", "[profiles]\nProfile1=1\n", true},
+        {"nested too deep", std::string(1001, '[') + std::string(1001, ']'), true},
     };
+    std::vector<std::string> told;
+    JsonFile::SetKeptAsideHandler(
+        [&](const std::string& path, const std::string& aside) { told.push_back(path + aside); });
     for (const Case& c : cases) {
+        told.clear();
         RemoveFile(list.ListPath() + ".bad");
         ASSERT_TRUE(WriteFileAtomic(list.ListPath(), c.text));
         ASSERT_EQ(list.InitProfiles(), 1) << c.name;
         EXPECT_EQ(list.GetNames(), std::vector<std::string>{"Profile1"}) << c.name;
-        EXPECT_EQ(FileExists(list.ListPath() + ".bad"), c.keptAside) << c.name;
+        std::string aside;
+        EXPECT_EQ(ReadFileBytes(list.ListPath() + ".bad", aside), c.keptAside) << c.name;
+        if (c.keptAside) {
+            EXPECT_EQ(aside, c.text) << c.name;
+            EXPECT_EQ(told, std::vector<std::string>{list.ListPath() + list.ListPath() + ".bad"})
+                << c.name;  // told once
+        }
     }
+    JsonFile::SetKeptAsideHandler({});
+}
+
+TEST_F(Profiles, ADamagedListThatCannotBeKeptAsideIsNeverWrittenOver) {
+    const std::string damaged = R"({"profilelist":"Profile1, Arena"})";
+    ASSERT_TRUE(WriteFileAtomic(list.ListPath(), damaged));
+    // Every name it could be kept under is taken.
+    for (int n = 0; n < 1000; ++n)
+        std::ofstream(list.ListPath() + ".bad" + (n ? std::to_string(n) : "")) << "x";
+
+    // This run still gets a profile to work with, and hears why it is not stored.
+    EXPECT_EQ(list.InitProfiles(), ProfileList::kNotWritten);
+    EXPECT_EQ(list.GetNames(), std::vector<std::string>{"Profile1"});
+    EXPECT_NE(list.NotWritten().find(list.ListPath()), std::string::npos) << list.NotWritten();
+    EXPECT_EQ(list.AddProfile(), ProfileList::kNotWritten);
+    EXPECT_EQ(list.RenameProfile("Arena"), ProfileList::kNotWritten);
+    std::string text;
+    ASSERT_TRUE(ReadFileBytes(list.ListPath(), text));
+    EXPECT_EQ(text, damaged);
+}
+
+TEST_F(Profiles, AFailedWriteChangesNothingAndSaysWhat) {
+    Init({"a", "b", "c"}, 1);
+    struct Case {
+        const char* name;
+        std::function<int()> run;
+        const char* failing;  // the file whose write fails
+    } cases[] = {
+        {"add", [&] { return list.AddProfile(); }, "ProfileList.ini"},
+        {"add: its document", [&] { return list.AddProfile(); }, ".Json"},
+        {"copy", [&] { return list.CopyProfile(); }, "ProfileList.ini"},
+        {"import", [&] { return list.ImportProfile(DataDir() + "uuid0.Json"); }, ".Json"},
+        {"delete", [&] { return list.DeleteProfile(); }, "ProfileList.ini"},
+        {"rename", [&] { return list.RenameProfile("Arena"); }, "ProfileList.ini"},
+        {"select", [&] { return list.SelectProfile(2); }, "ProfileList.ini"},
+        {"reset", [&] { return list.ResetProfile(); }, "uuid1.Json"},
+    };
+    std::set<std::string> files;
+    for (const auto& f : std::filesystem::directory_iterator(DataDir()))
+        files.insert(f.path().filename().string());
+    const Json::Value listBefore = ListFile();
+    for (const Case& c : cases) {
+        SetAtomicWriteHookForTesting([&](const std::string& temp) {
+            if (temp.find(c.failing) == std::string::npos) return true;
+            RemoveFile(temp);
+            return false;
+        });
+        EXPECT_EQ(c.run(), ProfileList::kNotWritten) << c.name;
+        SetAtomicWriteHookForTesting({});
+        EXPECT_NE(list.NotWritten().find(c.failing), std::string::npos)
+            << c.name << ": " << list.NotWritten();
+        EXPECT_EQ(ListFile(), listBefore) << c.name;
+        EXPECT_EQ(list.GetNames(), (std::vector<std::string>{"a", "b", "c"})) << c.name;
+        EXPECT_EQ(list.GetSelectedIndex(), 1) << c.name;
+        std::set<std::string> now;
+        for (const auto& f : std::filesystem::directory_iterator(DataDir()))
+            now.insert(f.path().filename().string());
+        EXPECT_EQ(now, files) << c.name;  // no document left behind, none removed
+    }
+    ASSERT_EQ(list.AddProfile(), 1);  // and the next write goes through
+    EXPECT_TRUE(list.NotWritten().empty());
 }
 
 TEST_F(Profiles, StoredSelectionIsUsedAndOutOfRangeSelectsTheFirst) {

@@ -266,6 +266,29 @@ TEST_F(ProfileDoc, KeyboardSystemWordsAndCustomColours) {
     EXPECT_EQ(doc.GetCustomGroup(), 2);
 }
 
+TEST_F(ProfileDoc, ACustomGroupOutOfRangeReadsAsMissing) {
+    for (const char* index : {"2000000000", "3000000", "256", "-1", "1e300"}) {
+        SCOPED_TRACE(index);
+        ASSERT_TRUE(WriteFileAtomic(
+            DocPath(),
+            std::string(R"({"Device":[{"CustomLightMode":{"CustomLightModeGroupIndex":)") + index +
+                "}}]}"));
+        doc.LoadDocument(DocPath());
+        EXPECT_EQ(doc.GetCustomGroup(), 0);
+        EXPECT_EQ(doc.GetCustomColors(doc.GetCustomGroup(), 170).size(), 170u);
+        ASSERT_EQ(doc.Save(), 1);
+        std::string text;
+        ASSERT_TRUE(ReadFileBytes(DocPath(), text));
+        EXPECT_LT(text.size(), 64u * 1024) << "the document grew with the index";
+    }
+    // Group numbers a caller passes are held to the same range.
+    EXPECT_TRUE(doc.GetCustomColors(3000000, 170).empty());
+    doc.SetCustomColors(std::vector<CustomColor>(3), 3000000);
+    doc.SetCustomGroup(3000000);
+    EXPECT_EQ(doc.GetCustomGroup(), 0);
+    EXPECT_EQ(doc.Document()["CustomLightMode"]["LightColorInfo"].size(), 1u);
+}
+
 TEST(MouseProfiledata, DpiStagesMergeIntoTheHeldOnes) {
     CMouseProfiledata mouse;
     auto stage = [](uint16_t x) {

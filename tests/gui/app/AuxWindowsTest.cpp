@@ -11,6 +11,7 @@
 #include "core/profiles/JsonFile.h"
 #include "gui/app/AppMessages.h"
 #include "gui/app/AppTestSupport.h"
+#include "gui/app/DevicesFixture.h"
 #include "gui/app/MusicWnd.h"
 #include "gui/app/SetWnd.h"
 #include "gui/app/SkinFrame.h"
@@ -258,7 +259,12 @@ TEST_F(AuxWindows, SkinChoicesShowAtOnceAndComeBackAtTheStart) {
     wnd->ApplyStoredSkin();
     EXPECT_EQ(root->GetBkImage(), QStringLiteral("common/background.png"));
     ASSERT_TRUE(WriteFileAtomic(ini, std::string("\0\x01garbage", 9)));
-    wnd->ApplyStoredSkin();
+    {
+        PromptAnswer told(1);  // the user is told the damaged file was kept aside
+        wnd->ApplyStoredSkin();
+        EXPECT_TRUE(Until([&] { return !told.text.isEmpty(); }));
+        EXPECT_TRUE(told.text.contains(QStringLiteral("main.ini.bad"))) << told.text.toStdString();
+    }
     EXPECT_EQ(root->GetBkImage(), QStringLiteral("common/background.png"));
     EXPECT_TRUE(FileExists(ini + ".bad"));
 

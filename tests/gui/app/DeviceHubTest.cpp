@@ -10,12 +10,16 @@
 #include <array>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <thread>
 
 #include "core/devices/KeyboardModel.h"
 #include "core/devices/MouseModel.h"
+#include "core/platform/Files.h"
+#include "core/profiles/JsonFile.h"
 #include "core/hid/VirtualHidBackend.h"
 #include "core/keys/AssignmentCode.h"
 #include "core/protocol/CommandReport.h"
@@ -645,14 +649,34 @@ TEST_F(Devices, ProfileManagerActsOnTheSelectedDevice) {
     Click(PageControl(kKindKeyboard, "device_profile_edit_save_btn"));
     EXPECT_EQ(combo->GetItemText(0), QStringLiteral("Arena"));
 
-    // Choosing a profile switches the device to it a moment later, and downloads it.
+    // Choosing a profile switches the device to it a moment later, and downloads its record.
+    std::string third;
+    {
+        auto lock = Keyboard()->LockState();
+        ProfileList& list = Keyboard()->Profiles();
+        ASSERT_EQ(list.GetProfileCount(), 3);
+        third = list.GetProfilePath(2);
+    }
+    Json::Value doc = JsonFile::ReadJsonFile(third);
+    Json::Value& light = doc["Device"][0]["LightInfo"];
+    light["Light"] = 2;
+    light["MultiColor"] = 0;
+    light["Red"] = 10;
+    light["Green"] = 20;
+    light["Blue"] = 30;
+    ASSERT_TRUE(JsonFile::Write(third, doc));
+    ASSERT_NE(keyboard->Area(SimArea::Params)[6], 10);
     keyboard->ClearRequests();
     combo->SelectItem(2, true);
     ASSERT_TRUE(Until([&] {
         auto lock = Keyboard()->LockState();
         return Keyboard()->Profiles().GetSelectedIndex() == 2;
     }));
-    EXPECT_TRUE(keyboard->WaitForRequests(1, 2000));
+    ASSERT_TRUE(Until([&] { return keyboard->Area(SimArea::Params)[6] == 10; }));
+    const std::vector<uint8_t> sent = keyboard->Area(SimArea::Params);
+    EXPECT_EQ(sent[2], 2);  // brightness
+    EXPECT_EQ(sent[5], 0);  // one colour
+    EXPECT_EQ((std::vector<uint8_t>{sent[6], sent[7], sent[8]}), (std::vector<uint8_t>{10, 20, 30}));
 
     // Deleting moves to the neighbour, which the device then takes.
     {
@@ -669,6 +693,44 @@ TEST_F(Devices, ProfileManagerActsOnTheSelectedDevice) {
         auto lock = Keyboard()->LockState();
         return Keyboard()->GetProfileName() == Keyboard()->Profiles().GetCurrentUuid();
     }));
+}
+
+TEST_F(Devices, AProfileThatCannotBeStoredIsRefusedWithANotice) {
+    KeyboardReady();
+    auto* combo = dynamic_cast<CComboUI*>(PageControl(kKindKeyboard, "device_profile_combo"));
+    ASSERT_EQ(combo->GetCount(), 1);
+    SetAtomicWriteHookForTesting(
+        [](const std::string& temp) { return temp.find("ProfileList.ini") == std::string::npos; });
+    PromptAnswer answers(1, 2);  // yes to the new profile, then the notice
+    Click(PageControl(kKindKeyboard, "device_add_btn"));
+    EXPECT_TRUE(Until([&] { return answers.texts.size() == 2; }));
+    SetAtomicWriteHookForTesting({});
+    ASSERT_EQ(answers.texts.size(), 2);
+    EXPECT_TRUE(answers.texts[1].contains(QStringLiteral("ProfileList.ini could not be saved")))
+        << answers.texts[1].toStdString();
+    EXPECT_EQ(combo->GetCount(), 1);
+}
+
+// A keyboard whose profile list was damaged before the program started; the notice may come
+// while the window starts.
+class DamagedList : public Devices {
+  protected:
+    DamagedList() {
+        const std::string folder = env.Path() + "data/TAVRO QLX40 Driver/keyboard/";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "ProfileList.ini") << std::string(1001, '[');
+    }
+    PromptAnswer ok{1};
+};
+
+TEST_F(DamagedList, TheUserIsToldAndTheKeyboardStartsOnANewProfile) {
+    KeyboardReady();
+    ASSERT_TRUE(Until([&] { return !ok.text.isEmpty(); }));
+    EXPECT_TRUE(ok.text.contains(QStringLiteral("ProfileList.ini was damaged. It is kept as ")))
+        << ok.text.toStdString();
+    EXPECT_TRUE(ok.text.contains(QStringLiteral("ProfileList.ini.bad"))) << ok.text.toStdString();
+    auto lock = Keyboard()->LockState();
+    EXPECT_EQ(Keyboard()->Profiles().GetNames(), std::vector<std::string>{"Profile1"});
 }
 
 TEST_F(Devices, GameLightingEndsWithTheLightingFromBefore) {

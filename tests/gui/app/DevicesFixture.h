@@ -64,17 +64,19 @@ class Devices : public WindowFixture {
     AppDeviceHub hub;
 };
 
-// Answers the next message box as soon as it shows: 1 accepts, 0 declines. Records its text.
+// Answers the next `boxes` message boxes as soon as they show: 1 accepts, 0 declines. Records
+// their texts.
 class PromptAnswer : public QObject {
   public:
-    explicit PromptAnswer(int answer) {
+    explicit PromptAnswer(int answer, int boxes = 1) {
         auto* timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, answer, timer] {
+        connect(timer, &QTimer::timeout, this, [this, answer, boxes, timer] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = dynamic_cast<CMsgWnd*>(w);
                 if (!box || !box->isVisible()) continue;
-                text = box->FindControl(QStringLiteral("MessageText"))->GetRawText();
-                timer->stop();
+                texts.append(box->FindControl(QStringLiteral("MessageText"))->GetRawText());
+                text = texts.first();
+                if (texts.size() == boxes) timer->stop();
                 box->Close(answer);
                 return;
             }
@@ -82,6 +84,7 @@ class PromptAnswer : public QObject {
         timer->start(10);
     }
     QString text;
+    QStringList texts;
 };
 
 inline void Click(CControlUI* control) {
