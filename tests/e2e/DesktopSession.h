@@ -102,7 +102,6 @@ class DesktopSession : public ::testing::Test {
     // "keyboard", ...); empty when the file cannot be read.
     std::vector<uint8_t> DeviceArea(const std::string& kind, const std::string& area) const;
 
-
     const std::string& Display() const { return display_; }
     std::string LogPath() const { return dir_.Path() + "program.log"; }
     // The program's folders: its settings, and its data, which on virtual devices it keeps

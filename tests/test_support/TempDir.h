@@ -10,9 +10,10 @@ namespace tavro::test {
 
 // A fresh temporary folder, removed with its contents at the end of the test. Path() ends in '/'.
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavro-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "tavro-test-XXXXXX").string();
         char* made = ::mkdtemp(pattern.data());
         path_ = made ? std::string(made) + "/" : std::string("/tmp/");
     }
@@ -24,13 +25,13 @@ public:
     TempDir& operator=(const TempDir&) = delete;
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
 };
 
 // Sets (or, with nullptr, unsets) an environment variable for the scope.
 class ScopedEnv {
-public:
+  public:
     ScopedEnv(const char* name, const std::string& value) : ScopedEnv(name, value.c_str()) {}
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
@@ -48,7 +49,7 @@ public:
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 
-private:
+  private:
     std::string name_;
     std::optional<std::string> old_;
 };

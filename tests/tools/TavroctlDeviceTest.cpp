@@ -236,7 +236,8 @@ TEST_F(User, AFullDiskIsReportedAndChangesNothing) {
     // Without a memory folder: the virtual keyboard's memory is not saved, and cannot fail to be.
     for (int added = 0; added < 3; ++added)  // four profiles; the last recorded as selected
         ASSERT_EQ(RunTavroctl({"profile", "add"}, "keyboard", home.Path().c_str()).code, 0);
-    const std::string list = home.Path() + "TAVRO QLX40 Driver (simulated)/keyboard/ProfileList.ini";
+    const std::string list =
+        home.Path() + "TAVRO QLX40 Driver (simulated)/keyboard/ProfileList.ini";
     const std::string before = Slurp(list);
     // Every file longer than a message stops growing, as on a disk that is full.
     const auto full = [] {

@@ -37,7 +37,8 @@ const std::vector<Command>& Commands() {
          RunKey, Where::kProgram},
         {"macro",
          "list|show MACRO|add NAME|rename MACRO NAME|delete MACRO|import FILE|export MACRO "
-         "FILE|assign POSITION MACRO [--repeat 0-3|--count N] [--force]|record MACRO [--seconds N|--until "
+         "FILE|assign POSITION MACRO [--repeat 0-3|--count N] [--force]|record MACRO [--seconds "
+         "N|--until "
          "KEY] [--delays measured|fixed|none] [--fixed MS]",
          "list, show, add, rename, delete (the keys on it take their defaults in every "
          "profile), import, export and assign macros; record one from the keyboard and mouse "

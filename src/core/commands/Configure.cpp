@@ -252,10 +252,11 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
                     (action == "import" && a.words.size() == 1 && a.options.empty()) ||
                     (action == "assign" && a.words.size() == 2 && a.options.size() - force <= 1);
     if (!ok)
-        return context.Fail(kExitUsage,
-                            "usage: macro list | macro import FILE | macro assign "
-                            "POSITION MACRO [--repeat 0-3 | --count N] [--force] | macro show|add|rename|"
-                            "delete|export|record ...");
+        return context.Fail(
+            kExitUsage,
+            "usage: macro list | macro import FILE | macro assign "
+            "POSITION MACRO [--repeat 0-3 | --count N] [--force] | macro show|add|rename|"
+            "delete|export|record ...");
     int code = kExitOk, position = 0;
     long repeat = 0, count = 0;
     if (action == "assign") {

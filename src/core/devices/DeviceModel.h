@@ -317,7 +317,9 @@ class DeviceModel : public SyncDevice,
     int WaitForReceiverLink(int queries, int pauseMs);
     // The pause between those queries: waits `ms`, or until the worker stops (true). A test
     // passes its own to see the pauses without waiting for them.
-    void SetLinkPauseForTesting(std::function<bool(int ms)> pause) { linkPause_ = std::move(pause); }
+    void SetLinkPauseForTesting(std::function<bool(int ms)> pause) {
+        linkPause_ = std::move(pause);
+    }
 
   protected:
     // The profile document's paths from the names: the default document, profileName in the

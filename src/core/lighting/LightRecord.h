@@ -20,8 +20,8 @@ struct LightRecord {
     uint8_t Blue = 0;
     uint8_t reserved[2] = {0, 0};  // not stored
     uint8_t Present = 0;           // "LightList" element present; not stored for "LightInfo"
-    uint8_t ZZCCLedMode = 0;          // extra mode byte passed to the device
-    uint8_t CustomGroup = 0;          // selected group of per-key colours
+    uint8_t ZZCCLedMode = 0;       // extra mode byte passed to the device
+    uint8_t CustomGroup = 0;       // selected group of per-key colours
     uint8_t OldLedmode = 0;
 
     bool operator==(const LightRecord&) const = default;

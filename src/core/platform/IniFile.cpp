@@ -67,12 +67,15 @@ std::string IniFile::Text() const {
     for (const Section& s : sections_) {
         if (!out.empty()) out += "\n";
         out += "[" + s.name + "]\n";
-        for (const auto& [k, v] : s.values) out += k + "=" + v + "\n";
+        for (const auto& [k, v] : s.values)
+            out += k + "=" + v + "\n";
     }
     return out;
 }
 
-bool IniFile::Save() const { return !path_.empty() && WriteFileAtomic(path_, Text()); }
+bool IniFile::Save() const {
+    return !path_.empty() && WriteFileAtomic(path_, Text());
+}
 
 IniFile::Section* IniFile::Find(const std::string& section) {
     for (Section& s : sections_)
@@ -140,7 +143,9 @@ bool IniFile::Remove(const std::string& section, const std::string& key) {
     return false;
 }
 
-std::string SettingsPath() { return ConfigDir() + "settings.ini"; }
+std::string SettingsPath() {
+    return ConfigDir() + "settings.ini";
+}
 
 std::optional<unsigned> ReadLanguageSetting() {
     IniFile ini(SettingsPath());

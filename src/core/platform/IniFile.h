@@ -12,7 +12,7 @@ namespace tavro {
 // lines. Sections and keys are matched without regard to ASCII case, as the program's INI
 // files always were. Order is kept when the file is written back.
 class IniFile {
-public:
+  public:
     IniFile() = default;
     explicit IniFile(std::string path) : path_(std::move(path)) {}
 
@@ -34,7 +34,7 @@ public:
     const std::string& Path() const { return path_; }
     void SetPath(std::string path) { path_ = std::move(path); }
 
-private:
+  private:
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, std::string>> values;

@@ -51,7 +51,9 @@ locale_t Utf8Locale() {
     return loc;
 }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 }  // namespace
 
@@ -60,8 +62,7 @@ std::wstring Utf8ToWide(std::string_view text) {
 }
 
 std::string WideToUtf8(std::wstring_view text) {
-    return Convert<std::string>("UTF-8", "WCHAR_T", text.data(), text.size(), sizeof(wchar_t),
-                                '?');
+    return Convert<std::string>("UTF-8", "WCHAR_T", text.data(), text.size(), sizeof(wchar_t), '?');
 }
 
 bool IsBlank(std::string_view text) {
@@ -72,8 +73,10 @@ bool IsBlank(std::string_view text) {
 
 std::string TrimText(std::string_view text) {
     size_t b = 0, e = text.size();
-    while (b < e && IsSpace(text[b])) ++b;
-    while (e > b && IsSpace(text[e - 1])) --e;
+    while (b < e && IsSpace(text[b]))
+        ++b;
+    while (e > b && IsSpace(text[e - 1]))
+        --e;
     return std::string(text.substr(b, e - b));
 }
 
@@ -91,7 +94,8 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     locale_t loc = Utf8Locale();
     for (size_t i = 0; i < wa.size(); ++i) {
         if (wa[i] == wb[i]) continue;
-        if (towlower_l(static_cast<wint_t>(wa[i]), loc) != towlower_l(static_cast<wint_t>(wb[i]), loc))
+        if (towlower_l(static_cast<wint_t>(wa[i]), loc) !=
+            towlower_l(static_cast<wint_t>(wb[i]), loc))
             return false;
     }
     return true;

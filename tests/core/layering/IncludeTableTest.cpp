@@ -51,7 +51,8 @@ TEST(CoreLayering, TheAllowedTableHasNoCycle) {
     };
     for (const auto& [module, deps] : kAllowed) {
         EXPECT_TRUE(acyclic(module)) << module << " is on a cycle of the table";
-        for (const std::string& d : deps) EXPECT_TRUE(kAllowed.count(d)) << module << " -> " << d;
+        for (const std::string& d : deps)
+            EXPECT_TRUE(kAllowed.count(d)) << module << " -> " << d;
     }
 }
 

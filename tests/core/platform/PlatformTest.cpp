@@ -45,7 +45,8 @@ TEST(TickCount, WaitForNextTickReturnsAtOnceWhenStopped) {
 
 TEST(TimestampId, HasTheLocalTimeFormatAndNeverRepeats) {
     std::set<std::string> ids;
-    for (int i = 0; i < 50; ++i) ids.insert(MakeTimestampId());
+    for (int i = 0; i < 50; ++i)
+        ids.insert(MakeTimestampId());
     EXPECT_EQ(ids.size(), 50u);
     const std::string id = *ids.begin();
     int y, mo, d, h, mi, s, ms;
@@ -56,7 +57,8 @@ TEST(TimestampId, HasTheLocalTimeFormatAndNeverRepeats) {
 
 TEST(TimestampId, SkipsIdentifiersReportedTaken) {
     std::set<std::string> taken;
-    for (int i = 0; i < 3; ++i) taken.insert(MakeTimestampId());
+    for (int i = 0; i < 3; ++i)
+        taken.insert(MakeTimestampId());
     std::vector<std::string> asked;
     std::string id = MakeTimestampId([&](const std::string& candidate) {
         asked.push_back(candidate);
@@ -75,7 +77,9 @@ TEST(Text, ConversionsRoundTripAndRepairInvalidInput) {
     EXPECT_EQ(wide[8], L'配');
     EXPECT_EQ(WideToUtf8(wide), mixed);
 
-    std::wstring bad = Utf8ToWide("a\xFF" "b\xE4\xB8");  // stray byte, truncated sequence
+    std::wstring bad = Utf8ToWide(
+        "a\xFF"
+        "b\xE4\xB8");  // stray byte, truncated sequence
     ASSERT_GE(bad.size(), 3u);
     EXPECT_EQ(bad[0], L'a');
     EXPECT_EQ(bad[1], L'\uFFFD');
@@ -95,7 +99,8 @@ TEST(Text, BlankTitleAndCaseRules) {
         {".hidden", ".hidden"},
         {"dir/", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(FileTitle(c.path), c.title) << c.path;
+    for (const auto& c : cases)
+        EXPECT_EQ(FileTitle(c.path), c.title) << c.path;
 
     EXPECT_TRUE(IsBlank(""));
     EXPECT_TRUE(IsBlank(" \t\r\n"));
@@ -241,7 +246,9 @@ TEST(Folders, FollowXdgVariablesAndTheProductName) {
 TEST(IniFile, ParsesEditsAndWritesBack) {
     test::TempDir dir;
     IniFile ini(dir.Path() + "main.ini");
-    ini.Parse("\xEF\xBB\xBF; comment\n[SKINIMAGE]\r\nFLAGS = 1\nIMAGE=bg/a b.png\n\nstray\n[other]\nn=0x1F\nbad=12x\n");
+    ini.Parse(
+        "\xEF\xBB\xBF; comment\n[SKINIMAGE]\r\nFLAGS = 1\nIMAGE=bg/a "
+        "b.png\n\nstray\n[other]\nn=0x1F\nbad=12x\n");
     EXPECT_EQ(ini.GetString("skinimage", "flags"), "1");
     EXPECT_EQ(ini.GetString("SKINIMAGE", "IMAGE"), "bg/a b.png");
     EXPECT_EQ(ini.GetInt("other", "n", -1), 31);
@@ -254,7 +261,8 @@ TEST(IniFile, ParsesEditsAndWritesBack) {
 
     IniFile back(ini.Path());
     ASSERT_TRUE(back.Load());
-    EXPECT_EQ(back.Text(), "[SKINIMAGE]\nFLAGS=0\nIMAGE=bg/a b.png\n\n[other]\nn=0x1F\n\n[new]\nx=5\n");
+    EXPECT_EQ(back.Text(),
+              "[SKINIMAGE]\nFLAGS=0\nIMAGE=bg/a b.png\n\n[other]\nn=0x1F\n\n[new]\nx=5\n");
 }
 
 TEST(IniFile, LanguageSettingRoundTrips) {

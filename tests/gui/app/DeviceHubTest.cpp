@@ -18,10 +18,10 @@
 
 #include "core/devices/KeyboardModel.h"
 #include "core/devices/MouseModel.h"
-#include "core/platform/Files.h"
-#include "core/profiles/JsonFile.h"
 #include "core/hid/VirtualHidBackend.h"
 #include "core/keys/AssignmentCode.h"
+#include "core/platform/Files.h"
+#include "core/profiles/JsonFile.h"
 #include "core/protocol/CommandReport.h"
 #include "gui/app/AppDeviceHub.h"
 #include "gui/app/CommandHost.h"
@@ -676,7 +676,8 @@ TEST_F(Devices, ProfileManagerActsOnTheSelectedDevice) {
     const std::vector<uint8_t> sent = keyboard->Area(SimArea::Params);
     EXPECT_EQ(sent[2], 2);  // brightness
     EXPECT_EQ(sent[5], 0);  // one colour
-    EXPECT_EQ((std::vector<uint8_t>{sent[6], sent[7], sent[8]}), (std::vector<uint8_t>{10, 20, 30}));
+    EXPECT_EQ((std::vector<uint8_t>{sent[6], sent[7], sent[8]}),
+              (std::vector<uint8_t>{10, 20, 30}));
 
     // Deleting moves to the neighbour, which the device then takes.
     {
@@ -912,10 +913,7 @@ TEST_F(Devices, ChoosingAMouseProfileOnItsPageSendsItsKeysAsWell) {
     Entry(kKindMouse)->Select(true);
     auto* model = dynamic_cast<MouseModel*>(Page(kKindMouse)->Model());
     ASSERT_NE(model, nullptr);
-    ASSERT_TRUE(Until([&] {
-        return model->TablesRead() &&
-               Entry(kKindMouse)->HasConnected();
-    }));
+    ASSERT_TRUE(Until([&] { return model->TablesRead() && Entry(kKindMouse)->HasConnected(); }));
     // A second profile whose key 2 gives the letter B; the mouse stays on the first.
     const uint32_t letterB = PackAssignment(0x20, 0x00, 0x05);
     {

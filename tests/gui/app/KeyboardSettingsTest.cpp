@@ -60,7 +60,8 @@ TEST_F(KeyboardSettingsPage, EachControlReachesTheKeyboard) {
 
     // The repeat settings are kept in the profile; the label tells the delay.
     Click(Control("repeat_delay_check_2"));
-    EXPECT_EQ(Control("repeat_delay_time_label1")->GetText(), QStringLiteral("Repeat delay: 750ms"));
+    EXPECT_EQ(Control("repeat_delay_time_label1")->GetText(),
+              QStringLiteral("Repeat delay: 750ms"));
     auto* rate = dynamic_cast<CSliderUI*>(Control("repeat_rate_slider"));
     rate->SetValue(12);
     rate->SendNotify(QStringLiteral("valuechanged"));
