@@ -294,7 +294,15 @@ std::string DesktopSession::Listen(const std::string& title) {
 void DesktopSession::StopProgram() {
     if (program_ <= 0) return;
     ::kill(program_, SIGTERM);
-    EXPECT_EQ(Reap(program_, 15000), 0) << "the program did not end cleanly";
+    const int code = Reap(program_, 15000);
+    if (code != 0) {
+        // A sanitizer's report says why; else the end of the error stream might.
+        const std::string err = ReadFile(dir_.Path() + "program.err");
+        size_t from = err.find("ERROR: ");
+        if (from == std::string::npos) from = err.size() > 3000 ? err.size() - 3000 : 0;
+        ADD_FAILURE() << "the program did not end cleanly (" << code << "):\n"
+                      << err.substr(from, 8000);
+    }
     program_ = -1;
 }
 

@@ -82,7 +82,7 @@ void DeviceWorker::Post(DeviceOp op, Job job) {
         queue_.push_back({op, std::move(job)});
         if (!thread_.Running()) {
             thread_.Stop(0);  // joins a thread that ended
-            thread_.Start([this](Event& threadStop) { Run(threadStop); }, keepAlive_);
+            thread_.Start([this](Event& threadStop) { Run(threadStop); }, keepAlive_.lock());
         }
     }
     wake_.Set();

@@ -31,7 +31,8 @@ class DeviceWorker {
     DeviceWorker& operator=(const DeviceWorker&) = delete;
 
     // Switches to a thread of its own (started on the first job). `keepAlive` is held by the
-    // thread while it runs: the object the jobs work on.
+    // thread while it runs: the object the jobs work on. The worker itself keeps only a weak
+    // reference, as that object usually owns the worker.
     void SetThreaded(std::shared_ptr<const void> keepAlive);
     bool Threaded() const { return threaded_.load(); }
     // The name of its thread (set before the first job).
@@ -78,7 +79,7 @@ class DeviceWorker {
     void Run(Event& threadStop);
 
     std::atomic<bool> threaded_{false};
-    std::shared_ptr<const void> keepAlive_;
+    std::weak_ptr<const void> keepAlive_;
     mutable std::mutex mutex_;
     std::deque<Entry> queue_;
     bool running_ = false;  // a job is running

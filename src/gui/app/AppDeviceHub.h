@@ -99,7 +99,7 @@ class AppDeviceHub : public QObject,
     // Whether spectrum blocks come, told to the lighting editors when it changes.
     void ShowSoundSource(bool live);
 
-    CMainWnd* window_ = nullptr;
+    QPointer<CMainWnd> window_;      // null once the window went (it may go before the hub)
     std::vector<Binding> bindings_;  // UI thread
     bool sameModeOffered_ = false;   // two devices or more are listed
     // The music lighting, on the UI thread: the kind code of every slot in slot-list order,

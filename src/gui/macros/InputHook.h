@@ -43,6 +43,9 @@ std::unique_ptr<CDeviceHook> CreateInputHook(QWidget& window);
 // Drives the tests: installing always works, and Inject delivers an event as a hook would.
 class TestInputHook : public CDeviceHook {
   public:
+    ~TestInputHook() override {
+        if (onGone) onGone(mode_);
+    }
     bool InstallHooks(int mode) override {
         mode_ = mode;
         ++installs;
@@ -55,6 +58,7 @@ class TestInputHook : public CDeviceHook {
     }
     void Inject(const HookEvent& event) { Deliver(event); }
     int installs = 0;
+    std::function<void(int mode)> onGone;  // told the mode it had when it went
 };
 
 }  // namespace tavro

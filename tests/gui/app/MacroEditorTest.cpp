@@ -4,6 +4,7 @@
 // hook (a test hook stands for the window grab), which every way out of a recording removes.
 
 #include <QMenu>
+#include <optional>
 
 #include "core/keys/AssignmentCode.h"
 #include "core/platform/Files.h"
@@ -265,6 +266,9 @@ TEST_F(MacroEditor, EveryWayOutOfARecordingRemovesTheHookAndKeepsTheActions) {
          }},
         {"program end", [&] { wnd->Shutdown(); }},
     };
+    // The window's end takes the hook with it: what it was then is what counts.
+    std::optional<int> modeWhenGone;
+    hook->onGone = [&](int mode) { modeWhenGone = mode; };
     int recorded = 0;
     for (const auto& w : ways) {
         Click(Control("macro_btn_starredio"));
@@ -273,7 +277,7 @@ TEST_F(MacroEditor, EveryWayOutOfARecordingRemovesTheHookAndKeepsTheActions) {
         hook->Inject(KeyEvent(257, kScanA));
         recorded += 2;
         w.end();
-        EXPECT_EQ(hook->Mode(), kHookOff) << w.way;
+        EXPECT_EQ(modeWhenGone ? *modeWhenGone : hook->Mode(), kHookOff) << w.way;
         EXPECT_EQ(SavedEvents(0).size(), size_t(recorded)) << w.way;
         EXPECT_TRUE(DeviceListEnabled()) << w.way;
         if (std::string(w.way) == "entry hidden") {
