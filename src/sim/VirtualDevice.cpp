@@ -80,11 +80,11 @@ Model MakeModel(SimKind kind) {
             m.product[1] = 0x5088;
             m.nodes = {{0, &kSimBootKeyboardDescriptor, false},
                        {1, &kSimCommandInterfaceDescriptor, true}};
-            m.recordStride = 42;
+            m.recordStride = keyboard_record::kStride;
             m.valueByte = keyboard_record::kValue;
             m.lightControl = true;
             Size(s, SimArea::Info) = 34;
-            Size(s, SimArea::Params) = kProfiles * 42;
+            Size(s, SimArea::Params) = kProfiles * keyboard_record::kStride;
             Size(s, SimArea::KeyTable) = kSimKeyboardSlots * 3;
             Size(s, SimArea::KeyTable2) = kSimKeyboardSlots * 3;
             Size(s, SimArea::LightMap) = kSimKeyboardSlots;
@@ -98,10 +98,10 @@ Model MakeModel(SimKind kind) {
             m.product[1] = 0x221D;
             m.nodes = {{0, &kSimMouseDescriptor, false},
                        {1, &kSimCommandInterfaceDescriptor, true}};
-            m.recordStride = 128;
+            m.recordStride = mouse_record::kStride;
             m.valueByte = mouse_record::kActiveStage;
             Size(s, SimArea::Info) = 34;
-            Size(s, SimArea::Params) = kProfiles * 128;
+            Size(s, SimArea::Params) = kProfiles * mouse_record::kStride;
             Size(s, SimArea::KeyTable) = kSimMouseKeyCodes.size() * 3;
             Size(s, SimArea::Macros) = kMacroUnits * 128;
             Size(s, SimArea::FireKeys) = 4096;
@@ -111,9 +111,9 @@ Model MakeModel(SimKind kind) {
             m.product[0] = 0x1004;
             m.nodes = {{0, &kSimBootKeyboardDescriptor, false},
                        {1, &kSimCommandInterfaceDescriptor, true}};
-            m.recordStride = 64;
+            m.recordStride = pad_record::kStride;
             Size(s, SimArea::Info) = 34;
-            Size(s, SimArea::Params) = kProfiles * 64;
+            Size(s, SimArea::Params) = kProfiles * pad_record::kStride;
             Size(s, SimArea::Status) = 6;
             break;
         case SimKind::Headset:

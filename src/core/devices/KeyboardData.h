@@ -12,6 +12,7 @@
 #include "core/lighting/LightRecord.h"
 #include "core/lighting/LightState.h"
 #include "core/profiles/ProfileRecords.h"
+#include "core/protocol/RecordLayout.h"
 
 // The keyboard's data blocks and the mappings between its key positions, the slots of its own
 // key table and the positions of its light frame. Pure functions: the keyboard model feeds them
@@ -19,11 +20,11 @@
 
 namespace tavro {
 
-inline constexpr int kKeyboardSlots = 114;         // slots of the keyboard's key table
-inline constexpr size_t kKeyTableBytes = 342;      // 114 slots x 3 bytes
-inline constexpr size_t kLightFrameBytes = 342;    // 114 positions x red, green, blue
-inline constexpr size_t kSwatchTableBytes = 64;    // 128 positions x 4 bits
-inline constexpr size_t kKeyboardRecordSize = 42;  // one profile record
+inline constexpr int kKeyboardSlots = 114;       // slots of the keyboard's key table
+inline constexpr size_t kKeyTableBytes = 342;    // 114 slots x 3 bytes
+inline constexpr size_t kLightFrameBytes = 342;  // 114 positions x red, green, blue
+inline constexpr size_t kSwatchTableBytes = 64;  // 128 positions x 4 bits
+inline constexpr size_t kKeyboardRecordSize = keyboard_record::kStride;  // one profile record
 inline constexpr int kKeyboardDownloadKeys = 126;  // key positions a key table carries
 inline constexpr uint8_t kNoSlot = 255;            // key position without slot or light
 inline constexpr int kPcDrivenModeMusic = 29;      // modes whose colours the PC streams

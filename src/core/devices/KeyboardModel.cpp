@@ -90,7 +90,8 @@ int KeyboardModel::ReadDeviceRecord() {
     uint8_t active = 0;
     KeyboardRecord record{};
     if (CMD_READ_PARAMS(ch, &active, 1, 0) != RESULT_OK ||
-        CMD_READ_PARAMS(ch, record.data(), record.size(), uint32_t(active) * 42) != RESULT_OK)
+        CMD_READ_PARAMS(ch, record.data(), record.size(),
+                        uint32_t(active) * uint32_t(kKeyboardRecordSize)) != RESULT_OK)
         return 0;
     auto state = LockState();
     using namespace profile_record;
@@ -399,7 +400,8 @@ int KeyboardModel::DownloadSettings(int profileIndex, int byte0, int, int, int) 
     }
     DeviceChannel& ch = commandChannel;
     CommandSession session(ch);
-    CMD_WRITE_PARAMS(ch, record.data(), record.size(), uint32_t(profileIndex) * 42);
+    CMD_WRITE_PARAMS(ch, record.data(), record.size(),
+                     uint32_t(profileIndex) * uint32_t(kKeyboardRecordSize));
     return 1;
 }
 

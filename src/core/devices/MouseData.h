@@ -11,6 +11,7 @@
 #include "core/lighting/LightState.h"
 #include "core/profiles/ProfileRecords.h"
 #include "core/protocol/CommandSet.h"
+#include "core/protocol/RecordLayout.h"
 
 // The mouse's and the mouse pad's data blocks: the mouse's key table and key slots, its 71-byte
 // profile record, the scale between DPI slider positions and DPI, and the light part both kinds'
@@ -20,18 +21,18 @@
 namespace tavro {
 
 inline constexpr size_t kMouseRecordSize = 71;
-inline constexpr uint32_t kMouseRecordStride = 128;  // profile p's record at p x 128
-inline constexpr size_t kMouseKeyTableMax = 512;     // the key table buffer
-inline constexpr int kMouseMaxSlots = 170;           // slots that fit the buffer (3 bytes each)
-inline constexpr uint8_t kMouseNoSlot = 170;         // a key position without a slot
-inline constexpr int kDpiStages = 5;                 // stages the record and the page hold
-inline constexpr int kPollingRates = 5;              // polling-rate options 0-4
-inline constexpr int kMouseCustomModeBase = 12;      // modes from here on: the user's effects
+inline constexpr uint32_t kMouseRecordStride = mouse_record::kStride;
+inline constexpr size_t kMouseKeyTableMax = 512;  // the key table buffer
+inline constexpr int kMouseMaxSlots = 170;        // slots that fit the buffer (3 bytes each)
+inline constexpr uint8_t kMouseNoSlot = 170;      // a key position without a slot
+inline constexpr int kDpiStages = 5;              // stages the record and the page hold
+inline constexpr int kPollingRates = 5;           // polling-rate options 0-4
+inline constexpr int kMouseCustomModeBase = 12;   // modes from here on: the user's effects
 inline constexpr uint16_t kTwoRateSensor = 0x3325;
 
 inline constexpr size_t kPadRecordSize = 21;
-inline constexpr uint32_t kPadRecordStride = 64;    // written at p x 64
-inline constexpr uint32_t kPadReadBackStride = 42;  // read back at p x 42
+inline constexpr uint32_t kPadRecordStride = pad_record::kStride;
+inline constexpr uint32_t kPadReadBackStride = pad_record::kReadBackStride;
 inline constexpr size_t kPadReadBackSize = 42;
 
 using MouseRecord = std::array<uint8_t, kMouseRecordSize>;

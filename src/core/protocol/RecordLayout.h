@@ -42,6 +42,7 @@ inline constexpr size_t kLightSize = 8;
 }  // namespace profile_record
 
 namespace keyboard_record {
+inline constexpr size_t kStride = 42;        // profile p's record at p x 42, packed
 inline constexpr size_t kSleepMinutes = 13;  // 16 bits, 0xFFFF never
 inline constexpr size_t kCleared = 16;       // zero in every record the program keeps or sends
 inline constexpr size_t kValue = 17;         // set by the keyboard's profile-change keys
@@ -54,7 +55,8 @@ inline constexpr size_t kCustomGroup = 25;
 }  // namespace keyboard_record
 
 namespace mouse_record {
-inline constexpr size_t kCleared = 9;  // zero in every record the program keeps
+inline constexpr size_t kStride = 128;  // profile p's record at p x 128
+inline constexpr size_t kCleared = 9;   // zero in every record the program keeps
 inline constexpr size_t kPollingRate = 11;
 inline constexpr size_t kActiveStage = 12;
 inline constexpr size_t kStages = 14;  // five stages of the layout below
@@ -70,5 +72,10 @@ inline constexpr size_t kScreenHeight = 62;  // 16 bits
 inline constexpr size_t kCorrectionMinSq = 64;
 inline constexpr size_t kCorrectionThreshold = 65;
 }  // namespace mouse_record
+
+namespace pad_record {
+inline constexpr size_t kStride = 64;          // written at p x 64
+inline constexpr size_t kReadBackStride = 42;  // read back at p x 42
+}  // namespace pad_record
 
 }  // namespace tavro
