@@ -234,29 +234,31 @@ bool AppDeviceHub::BuildPieces(DeviceModel& device, Binding& binding) {
     auto* list = window_->FindControl<CContainerUI>(QLatin1String(kDeviceList));
     if (!powers || !pages || !list) return false;
 
-    auto build = [this](const char* file) {
+    auto build = [this](const char* file, CControlUI* parent) {
         CDialogBuilder builder;
         CControlUI* control =
-            builder.Create(QLatin1String(file), window_, &window_->PaintManager());
+            builder.Create(QLatin1String(file), window_, &window_->PaintManager(), parent);
         if (!builder.Errors().isEmpty())
             DebugLogf("%s: %s", file, qPrintable(builder.Errors().join(QLatin1Char('\n'))));
-        return std::unique_ptr<CControlUI>(control);
+        return control;
     };
-    std::unique_ptr<CControlUI> power = build(kPowerLayout);
-    std::unique_ptr<CControlUI> entry = build(kind.listEntryLayout);
-    std::unique_ptr<CControlUI> page = build(pageInfo.pageLayout);
+    std::unique_ptr<CControlUI> power(build(kPowerLayout, nullptr));
+    std::unique_ptr<CControlUI> entry(build(kind.listEntryLayout, nullptr));
+    // The page, the largest by far, is built in its place: moved there whole, Qt would style
+    // all of it once more.
+    CControlUI* page = build(pageInfo.pageLayout, pages);
     auto* powerItem = dynamic_cast<CMpDevicePowerUI*>(power.get());
     auto* entryItem = dynamic_cast<CDeviceOptionUI*>(entry.get());
-    auto* pageItem = dynamic_cast<CTalvenUSBDevice*>(page.get());
+    auto* pageItem = dynamic_cast<CTalvenUSBDevice*>(page);
     if (!powerItem || !entryItem || !pageItem) {
         DebugLogf("the %s has no page: its layouts cannot be built", kind.kindName);
+        if (page) pages->Remove(page);
         return false;
     }
 
     powers->Add(power.release());
     powerItem->SetKind(int(kind.kindCode), int(kind.variant));
     pageItem->SetPowerItem(powerItem);
-    pages->Add(page.release());
     pageItem->Bind(device, *window_, core_->SharedSync());
     if (CLightControlUI* editor = pageItem->LightItem()) editor->SetSoundSource(soundSource_);
 

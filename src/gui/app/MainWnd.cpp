@@ -127,7 +127,7 @@ class CMainWnd::ScanBridge : public IDeviceHub::Listener {
     void Deliver(int msg, qint64 slot) {
         if (!window_) return;
         if (msg < 0)
-            window_->OnRegisteredMessage(Message(kProductMessage, 0, 0));
+            window_->OnFirstPassDone();
         else
             window_->OnPrivateMessage(msg, slot, 0);
     }
@@ -195,10 +195,19 @@ void CMainWnd::OnWindowInit() {
     ApplyStoredSkin();
     ShowLightControl();
     TellScreenSize();
-    hub_.CreateStartupDevices(*this);
-    UpdateNoDeviceLink();
     LayoutScale();
-    hide();  // until the scan's first pass
+    SetTimer(kTimerLayoutScale, 100);
+    // The window shows at once; the devices' pages, which take most of the start, are built
+    // once it has been drawn (or after a bound, should it not be exposed), and the device list
+    // fills as the scan finds them.
+    ShowWindowNow();
+    QTimer::singleShot(kDeviceStartBoundMs, this, [this] { StartDevices(); });
+}
+
+void CMainWnd::StartDevices() {
+    if (devicesStarted_ || shutDown_) return;
+    devicesStarted_ = true;
+    hub_.CreateStartupDevices(*this);
     for (int i = 0; i < kWorkerSlots; ++i)
         workers_[i] =
             std::make_unique<WorkerThread>(i == kScanSlot         ? "scan"
@@ -216,7 +225,6 @@ void CMainWnd::OnWindowInit() {
     if (audioGuard_->Installed() && !audioGuard_->Connected() && !audioGuard_->Launch())
         CMsgWnd::ShowMessage(this, {}, QStringLiteral("message_record_open_failed"), true,
                              pm_.GetDPI(), 0);
-    SetTimer(kTimerLayoutScale, 100);
     LoadMusicSettings();
 }
 
@@ -515,7 +523,8 @@ void CMainWnd::UpdateNoDeviceLink() {
     bool anyShown = false;
     for (CDeviceOptionUI* entry : DeviceEntries())
         anyShown |= entry->IsShown();
-    noDevice->SetVisible(!anyShown);
+    // Until the scan looked once, no device is not yet known to be missing.
+    noDevice->SetVisible(!anyShown && firstPassDone_);
     // A device that is there but may not be opened is not "no device": the page says what to
     // do about it.
     const std::vector<std::string> denied = hub_.DeniedDevices();
@@ -612,12 +621,21 @@ void CMainWnd::SelectNextEntry(int step) {
 }
 
 void CMainWnd::BringToFront() {
-    UpdateNoDeviceLink();
     hub_.SetStatusPaused(false);
+    ShowWindowNow();
+}
+
+void CMainWnd::ShowWindowNow() {
+    UpdateNoDeviceLink();
     showNormal();
     raise();
     activateWindow();
     if (fileNotice_) fileNotice_->raise();  // a notice stays above the window it belongs to
+}
+
+void CMainWnd::OnFirstPassDone() {
+    firstPassDone_ = true;
+    BringToFront();
 }
 
 void CMainWnd::HideToTray() {
@@ -715,12 +733,15 @@ bool CMainWnd::IsWindowExposed() const {
 
 bool CMainWnd::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Expose && watched == windowHandle()) {
-        // Handled once the window has taken the new state in.
+        // Handled once the window has taken the new state in (and, the first time, has been
+        // drawn: then the devices start).
         QPointer<CMainWnd> self(this);
         QMetaObject::invokeMethod(
             this,
             [self] {
-                if (self) self->UpdateEntriesActivity();
+                if (!self) return;
+                self->UpdateEntriesActivity();
+                if (self->IsWindowExposed()) self->StartDevices();
             },
             Qt::QueuedConnection);
     }

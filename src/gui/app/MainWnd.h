@@ -75,6 +75,8 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     // are not handled.
     void OnPrepareForSleep(bool sleeping);
     bool IsAwake() const { return awake_; }
+    // The scan looked for devices once (the window is shown before).
+    bool FirstPassDone() const { return firstPassDone_; }
     void BringToFront();
     void HideToTray();
     // The no-device page follows the device list and the devices found but not opened.
@@ -193,6 +195,12 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     class ScanBridge;
 
     void OnWindowInit();
+    // Makes the devices of the start, their pages and the workers (scan, audio guard, sync):
+    // once, after the window was first drawn.
+    void StartDevices();
+    void ShowWindowNow();  // shown and raised, the status polls left as they are
+    // The scan's first pass: the list holds what there is, and the window comes to the front.
+    void OnFirstPassDone();
     // The window's exposure, activation or pointer changed: each entry's light work follows.
     void UpdateEntriesActivity();
     void OnPrivateMessage(int msg, qint64 wParam, qint64 lParam);
@@ -253,6 +261,9 @@ class CMainWnd : public WindowImplBase, public IDeviceEntryHost, public IShellHo
     bool awake_ = true;
     bool capturing_ = false;  // the audio helper was asked to capture
     bool shutDown_ = false;
+    bool devicesStarted_ = false;
+    bool firstPassDone_ = false;
+    static constexpr int kDeviceStartBoundMs = 1000;  // the window is not exposed by then
     GameLighting gameLighting_;
     QStringList toldFiles_;
     QStringList waitingNotices_;

@@ -204,16 +204,33 @@ CControlUI* CDialogBuilder::BuildElement(QXmlStreamReader& xml, const QString& p
         if (a.first != QLatin1String("style")) own.append(a);
     ApplyAttributes(control, own, path, line);
 
+    // A container takes the control before the control's children are built: Qt styles a
+    // widget again, with everything below it, each time it moves to another parent, so a tree
+    // joined bottom-up would be styled once per level. Other holders (a combo takes its items'
+    // texts) take the finished control.
+    auto* container = dynamic_cast<CContainerUI*>(parent);
+    if (container && !container->AddSkinChild(control)) {
+        CannotHold(path, line, parent, element);
+        delete control;
+        xml.skipCurrentElement();
+        return nullptr;
+    }
+    if (!parent && host_) control->Widget()->setParent(host_);
     while (xml.readNextStartElement())
         BuildElement(xml, path, control, depth);
     control->DoInit();
 
-    if (parent && !parent->AddSkinChild(control)) {
-        Error(path, line, QStringLiteral("<%1> cannot hold <%2>").arg(parent->GetClass(), element));
+    if (parent && !container && !parent->AddSkinChild(control)) {
+        CannotHold(path, line, parent, element);
         delete control;
         return nullptr;
     }
     return control;
+}
+
+void CDialogBuilder::CannotHold(const QString& path, qint64 line, const CControlUI* parent,
+                                const QString& element) {
+    Error(path, line, QStringLiteral("<%1> cannot hold <%2>").arg(parent->GetClass(), element));
 }
 
 CControlUI* CDialogBuilder::CreateNamed(const QString& element) const {

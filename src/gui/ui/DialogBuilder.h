@@ -38,6 +38,9 @@ class CDialogBuilder {
     CControlUI* Create(const QString& skin, IDialogBuilderCallback* callback,
                        CPaintManagerUI* manager, CControlUI* parent = nullptr);
     const QStringList& Errors() const { return errors_; }
+    // The widget a root built without a parent goes into: it is given as the root's parent
+    // before the root's children are built (the caller still lays it out).
+    void SetHost(QWidget* host) { host_ = host; }
 
   private:
     CControlUI* BuildFile(const QString& path, CControlUI* parent, int depth);
@@ -45,12 +48,15 @@ class CDialogBuilder {
                              int depth);
     void ReadWindowElement(QXmlStreamReader& xml, const QString& path);
     CControlUI* CreateNamed(const QString& element) const;
+    void CannotHold(const QString& path, qint64 line, const CControlUI* parent,
+                    const QString& element);
     void ApplyAttributes(CControlUI* control, const AttributeList& attributes, const QString& path,
                          qint64 line);
     void Error(const QString& path, qint64 line, const QString& text);
 
     IDialogBuilderCallback* callback_ = nullptr;
     CPaintManagerUI* manager_ = nullptr;
+    QWidget* host_ = nullptr;
     QStringList errors_;
 };
 

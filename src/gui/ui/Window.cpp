@@ -36,6 +36,7 @@ WindowImplBase::~WindowImplBase() {
 
 bool WindowImplBase::Create() {
     CDialogBuilder builder;
+    builder.SetHost(this);
     CControlUI* root = builder.Create(GetSkinFile(), this, &pm_);
     buildErrors_ = builder.Errors();
     if (!root) return false;

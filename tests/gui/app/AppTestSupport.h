@@ -28,7 +28,15 @@ namespace tavro::test {
 // nothing does.
 class RecordingHub : public IDeviceHub {
   public:
-    void CreateStartupDevices(CMainWnd&) override { ++startups; }
+    void CreateStartupDevices(CMainWnd& window) override {
+        ++startups;
+        // What the window looked like when the devices were made.
+        shownAtStartup = window.isVisible();
+        auto* hint = window.FindControl(QStringLiteral("No_device_Link"));
+        noDeviceHintAtStartup = hint && hint->IsVisible();
+    }
+    bool shownAtStartup = false;
+    bool noDeviceHintAtStartup = true;
     WorkerThread::Body ScanBody(std::shared_ptr<Listener> listener) override {
         return [this, listener](Event& stop) {
             listener->FirstPassDone();
@@ -128,8 +136,10 @@ class WindowFixture : public ::testing::Test {
                 wnd->OnRegisteredMessage(m);
             },
             [this](const std::string& title) { wnd->OnClientRegistered(title); });
-        // "windowinit", then the scan's first pass, which shows the window.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return wnd->isVisible(); }, 20000));
+        // "windowinit" shows the window; once it was drawn the devices start, and the scan's
+        // first pass follows.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return wnd->isVisible() && wnd->FirstPassDone(); }, 20000));
     }
     void TearDown() override {
         wnd.reset();

@@ -58,7 +58,11 @@ std::string ReadText(const std::string& path) {
 
 }  // namespace
 
-TEST_F(Shell, ShowsItselfAfterTheFirstScanPassWithTheNoDevicePage) {
+TEST_F(Shell, ShowsItselfAtOnceAndTheNoDevicePageAfterTheFirstScanPass) {
+    // The window was shown before the devices (and their pages) were made, without claiming
+    // there is no device before the scan looked.
+    EXPECT_TRUE(hub.shownAtStartup);
+    EXPECT_FALSE(hub.noDeviceHintAtStartup);
     EXPECT_TRUE(Find("No_device_Link")->Widget()->isVisible());
     EXPECT_EQ(wnd->size(), QSize(1080, 700));         // the layout's size on a small screen
     EXPECT_EQ(hub.pauses, std::vector<bool>{false});  // polling runs while the window shows
