@@ -523,8 +523,23 @@ bool PaintSkinImage(QPainter& painter, const QRect& rect, const SkinImage& image
     const QPixmap pixmap = LoadPixmap(image.file);
     if (pixmap.isNull()) return false;
     if (image.corner.isNull()) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(rect, pixmap);
+        // Scaled once per size and kept: a picture under live keys is drawn again at every
+        // light step, and scaling it each time costs more than the keys.
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        const QSize size = (QSizeF(rect.size()) * ratio).toSize();
+        if (pixmap.size() == size || size.isEmpty()) {
+            painter.drawPixmap(rect, pixmap);
+            return true;
+        }
+        const QString key =
+            QStringLiteral("%1@%2x%3").arg(image.file).arg(size.width()).arg(size.height());
+        QPixmap scaled;
+        if (!QPixmapCache::find(key, &scaled)) {
+            scaled = pixmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            QPixmapCache::insert(key, scaled);
+        }
+        scaled.setDevicePixelRatio(ratio);
+        painter.drawPixmap(rect.topLeft(), scaled);
     } else {
         const QMargins& c = image.corner;
         qDrawBorderPixmap(&painter, rect, c, pixmap, pixmap.rect(), c);
