@@ -256,8 +256,8 @@ double WallSeconds() {
 // CPU time at its first and latest pass: the CPU between them includes the waits' wake-ups.
 class MeasuredStepper final : public LightStepper {
   public:
-    explicit MeasuredStepper(LightStepper& inner) : inner_(inner) {}
-    void Pass() override {
+    explicit MeasuredStepper(LightStepper& inner) : LightStepper(SystemTicks()), inner_(inner) {}
+    void RunPass(uint32_t) override {
         inner_.Pass();
         const double cpu = ThreadCpuSeconds();
         const double wall = WallSeconds();
@@ -279,7 +279,8 @@ class MeasuredStepper final : public LightStepper {
 };
 
 struct NoStep final : LightStepper {
-    void Pass() override {}
+    NoStep() : LightStepper(SystemTicks()) {}
+    void RunPass(uint32_t) override {}
 };
 
 enum class ThreadKind { Light, EmptyLight, Polling };

@@ -175,8 +175,16 @@ class DeviceModel : public SyncDevice,
     // The device's lights follow the music (FeedAudioLevels), with light control on.
     virtual bool PlaysMusic() const { return false; }
     // Somebody uses the colours the light thread computes: a picture on screen, or the frames
-    // streamed to the device. The light thread runs its effects only then.
-    bool LightWanted() const { return light_.watchers.load() > 0 || StreamsLights(); }
+    // streamed to the device. The light thread runs its effects only then: at every tick for
+    // the frames, when asked (RequestLightFrame) for a picture.
+    LightDemand LightDemandNow() const {
+        return StreamsLights()              ? LightDemand::kEveryTick
+               : light_.watchers.load() > 0 ? LightDemand::kOnRequest
+                                            : LightDemand::kNone;
+    }
+    bool LightWanted() const { return LightDemandNow() != LightDemand::kNone; }
+    // A picture is about to show the colours: the light thread brings them up to date.
+    void RequestLightFrame() { light_.frameWanted.Set(); }
 
     // ---- Names for the editors ----
     // Reads the macro names, the light modes and the custom light names of the device's

@@ -19,7 +19,7 @@ KeyboardModel::KeyboardModel(std::shared_ptr<HidBackend> backend, const TickSour
       lightStepper_(light_, ticks),
       lightThread_(
           "keyboard light", light_, lightStepper_, [this] { return commandChannel.open.load(); },
-          kKeyboardLightThreadExit, [this] { return LightWanted(); }) {
+          kKeyboardLightThreadExit, [this] { return LightDemandNow(); }) {
     profile_ = static_cast<CKeyboardProfiledata*>(&ProfileDocument());
     // A keyboard until the catalogue entry of the connected one replaces it.
     const DeviceKind& kind = DeviceKinds()[size_t(kKeyboardModelIndex)];

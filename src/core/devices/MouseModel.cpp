@@ -22,7 +22,7 @@ MouseModel::MouseModel(std::shared_ptr<HidBackend> backend, const TickSource& ti
       lightStepper_(light_, ticks),
       lightThread_(
           "mouse light", light_, lightStepper_, [this] { return commandChannel.open.load(); },
-          kMouseLightThreadExit, [this] { return LightWanted(); }) {
+          kMouseLightThreadExit, [this] { return LightDemandNow(); }) {
     profile_ = static_cast<CMouseProfiledata*>(&ProfileDocument());
     keySlots_.fill(kMouseNoSlot);
     // A mouse until the catalogue entry of the connected one replaces it.

@@ -20,7 +20,7 @@ MousePadModel::MousePadModel(std::shared_ptr<HidBackend> backend, const TickSour
       lightStepper_(light_, ticks),
       lightThread_(
           "pad light", light_, lightStepper_, [this] { return commandChannel.open.load(); },
-          kMouseLightThreadExit, [this] { return LightWanted(); }) {
+          kMouseLightThreadExit, [this] { return LightDemandNow(); }) {
     profile_ = &ProfileDocument();
     const DeviceKind& kind = DeviceKinds()[size_t(kMousePadModelIndex)];
     SetCatalogueEntry(InterfaceTable()[size_t(FindInterfaceSlot(

@@ -66,6 +66,13 @@ struct ProgramPlayerState {
     uint32_t blinkTick = 0;
 };
 
+// Who uses the colours a light thread computes, and so how often it works.
+enum class LightDemand {
+    kNone,       // nobody: it sleeps
+    kOnRequest,  // a picture asks for each of its frames (the state's frameWanted)
+    kEveryTick,  // frames streamed to the device: every tick
+};
+
 // The light state of one device: everything the light effects read and write. A device model
 // owns one, hands it to its light stepper (which runs on the light thread) and reads the colours
 // back for painting and streaming.
@@ -133,6 +140,8 @@ class LightState {
     // Set when what decides whether anybody uses the colours may have changed (the settings,
     // light control, the pictures): a light thread that sleeps for want of a user looks again.
     Event demandChanged{false, false};
+    // Set by a picture that is about to show the colours (a light thread that works on request).
+    Event frameWanted{false, false};
 
     mutable std::recursive_mutex lightLock;
     mutable std::recursive_mutex effectLock;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "core/lighting/LightStepper.h"
 
+#include <algorithm>
+
 #include "core/lighting/KeyboardEffects.h"
 #include "core/lighting/LightEffects.h"
 #include "core/lighting/MouseEffects.h"
@@ -95,14 +97,23 @@ const TickSource& SystemTicks() {
     return ticks;
 }
 
+void LightStepper::CatchUp() {
+    const uint32_t now = ticks_.Now();
+    // Ticks are 15.625 ms apart: tick i before `now` was at now - i x 15.625 ms.
+    const uint64_t elapsed = uint32_t(now - lastPass_);
+    const auto ticks = int(std::min<uint64_t>((elapsed * 64 + 500) / 1000, kMaxCatchUpTicks));
+    for (int i = ticks - 1; i >= 1; --i)
+        RunPass(now - uint32_t((uint64_t(i) * 1000 + 32) / 64));
+    if (ticks > 0) PassAt(now);
+}
+
 // ---- Keyboard ----
 
 KeyboardLightStepper::KeyboardLightStepper(LightState& state, const TickSource& ticks)
-    : s_(state), ticks_(ticks), counter_(ticks.Now()) {}
+    : LightStepper(ticks), s_(state), counter_(ticks.Now()) {}
 
-void KeyboardLightStepper::Pass() {
+void KeyboardLightStepper::RunPass(uint32_t now) {
     std::lock_guard lock(s_.lightLock);
-    const uint32_t now = ticks_.Now();
     counter_.Observe(now);
     const uint8_t mode = s_.deviceLight.mode;
     const uint8_t speed = ClampLevel(s_.deviceLight.speed);
@@ -126,13 +137,12 @@ void KeyboardLightStepper::Pass() {
 // ---- Mouse ----
 
 MouseLightStepper::MouseLightStepper(LightState& state, const TickSource& ticks)
-    : s_(state), ticks_(ticks), counter_(ticks.Now()) {
+    : LightStepper(ticks), s_(state), counter_(ticks.Now()) {
     s_.ResetMarquee();
 }
 
-void MouseLightStepper::Pass() {
+void MouseLightStepper::RunPass(uint32_t now) {
     std::lock_guard lock(s_.lightLock);
-    const uint32_t now = ticks_.Now();
     counter_.Observe(now);
     const uint8_t mode = s_.deviceLight.mode;
     const StepRoutine step = RoutineOf(kMouseSteps, mode);
@@ -149,14 +159,13 @@ void MouseLightStepper::Pass() {
 // ---- Mouse pad ----
 
 PadLightStepper::PadLightStepper(LightState& state, const TickSource& ticks)
-    : s_(state), ticks_(ticks) {
+    : LightStepper(ticks), s_(state) {
     // Without a first cell the pad's marquee modes would never light anything.
     s_.ResetMarquee();
 }
 
-void PadLightStepper::Pass() {
+void PadLightStepper::RunPass(uint32_t now) {
     std::lock_guard lock(s_.lightLock);
-    const uint32_t now = ticks_.Now();
     ++passes_;
     const StepRoutine step = RoutineOf(kPadSteps, s_.deviceLight.mode);
     if (!step) {

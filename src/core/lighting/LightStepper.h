@@ -23,14 +23,32 @@ const TickSource& SystemTicks();
 
 class LightStepper {
   public:
+    explicit LightStepper(const TickSource& ticks) : ticks_(ticks), lastPass_(ticks.Now()) {}
     virtual ~LightStepper() = default;
-    // One pass of the light thread; takes the state's lightLock.
-    virtual void Pass() = 0;
+    // One pass of the light thread at the tick source's time; takes the state's lightLock.
+    void Pass() { PassAt(ticks_.Now()); }
+    // The passes a thread woken at every tick would have made since the previous pass, one per
+    // tick, at most a second of them; none within the same tick. For a light thread that is
+    // woken only when somebody asks for a frame: the frame is what the ticks would have shown.
+    void CatchUp();
     // Step routines run so far (the program player's passes included).
     uint64_t StepsRun() const { return stepsRun_; }
 
+    static constexpr int kMaxCatchUpTicks = 64;
+
   protected:
+    // One pass at tick time `now` (milliseconds).
+    virtual void RunPass(uint32_t now) = 0;
+
+    const TickSource& ticks_;
     uint64_t stepsRun_ = 0;
+
+  private:
+    void PassAt(uint32_t now) {
+        RunPass(now);
+        lastPass_ = now;
+    }
+    uint32_t lastPass_;
 };
 
 // Counts changes of the tick count, as the keyboard's and the mouse's threads do; a change of
@@ -59,11 +77,12 @@ class TickCounter {
 class KeyboardLightStepper : public LightStepper {
   public:
     KeyboardLightStepper(LightState& state, const TickSource& ticks);
-    void Pass() override;
+
+  protected:
+    void RunPass(uint32_t now) override;
 
   private:
     LightState& s_;
-    const TickSource& ticks_;
     TickCounter counter_;
 };
 
@@ -74,11 +93,12 @@ class KeyboardLightStepper : public LightStepper {
 class MouseLightStepper : public LightStepper {
   public:
     MouseLightStepper(LightState& state, const TickSource& ticks);
-    void Pass() override;
+
+  protected:
+    void RunPass(uint32_t now) override;
 
   private:
     LightState& s_;
-    const TickSource& ticks_;
     TickCounter counter_;
 };
 
@@ -88,11 +108,12 @@ class MouseLightStepper : public LightStepper {
 class PadLightStepper : public LightStepper {
   public:
     PadLightStepper(LightState& state, const TickSource& ticks);
-    void Pass() override;
+
+  protected:
+    void RunPass(uint32_t now) override;
 
   private:
     LightState& s_;
-    const TickSource& ticks_;
     uint32_t passes_ = 0;
 };
 

@@ -8,7 +8,7 @@ namespace tavro {
 
 LightThread::LightThread(std::string name, LightState& state, LightStepper& stepper,
                          std::function<bool()> reachable, std::string exitText,
-                         std::function<bool()> wanted)
+                         std::function<LightDemand()> wanted)
     : state_(state),
       stepper_(stepper),
       reachable_(std::move(reachable)),
@@ -37,18 +37,28 @@ bool LightThread::Stop(int timeoutMs) {
 
 void LightThread::Run(Event& stop) {
     for (;;) {
-        if (wanted_ && !wanted_()) {
+        const LightDemand demand = wanted_ ? wanted_() : LightDemand::kEveryTick;
+        if (demand == LightDemand::kNone) {
             // Nobody looks at the colours: no wake-up until that may have changed.
             if (Event::WaitAny({&stop, &state_.demandChanged}) == 0) break;
             continue;
         }
-        if (WaitForNextTick(stop)) break;
+        if (demand == LightDemand::kOnRequest) {
+            const int woke = Event::WaitAny({&stop, &state_.demandChanged, &state_.frameWanted});
+            if (woke == 0) break;
+            if (woke == 1) continue;
+        } else if (WaitForNextTick(stop)) {
+            break;
+        }
         if (reachable_ && !reachable_()) {
             if (stop.Wait(100)) break;
             continue;
         }
         if (state_.LightSynced.load()) continue;
-        stepper_.Pass();
+        if (demand == LightDemand::kOnRequest)
+            stepper_.CatchUp();
+        else
+            stepper_.Pass();
     }
     DebugLog(exitText_);
 }

@@ -15,6 +15,9 @@ namespace tavro {
 // then looks at its events again. Lock order: an event's lock, then a waiter's; a waiter never
 // takes an event's lock while it holds its own.
 struct Event::Waiter {
+    ~Waiter() {
+        if (fd >= 0) ::close(fd);
+    }
     std::mutex mutex;
     std::condition_variable cv;
     bool woken = false;
@@ -27,11 +30,19 @@ Event::Event(bool manualReset, bool initiallySet)
 Event::~Event() = default;
 
 void Event::Set() {
-    std::lock_guard lock(mutex_);
-    signalled_ = true;
-    for (Waiter* w : waiters_) {
-        std::lock_guard waiterLock(w->mutex);
-        w->woken = true;
+    std::vector<std::shared_ptr<Waiter>> waiters;
+    {
+        std::lock_guard lock(mutex_);
+        signalled_ = true;
+        if (waiters_.empty()) return;
+        waiters = waiters_;
+    }
+    // Told with no lock held, so that the woken thread does not wake only to wait for one.
+    for (const std::shared_ptr<Waiter>& w : waiters) {
+        {
+            std::lock_guard waiterLock(w->mutex);
+            w->woken = true;
+        }
         w->cv.notify_one();
         if (w->fd >= 0) {
             const uint64_t one = 1;
@@ -57,14 +68,16 @@ bool Event::TryConsume() {
     return true;
 }
 
-void Event::AddWaiter(Waiter* waiter) {
+void Event::AddWaiter(const std::shared_ptr<Waiter>& waiter) {
     std::lock_guard lock(mutex_);
     waiters_.push_back(waiter);
 }
 
-void Event::RemoveWaiter(Waiter* waiter) {
+void Event::RemoveWaiter(const Waiter* waiter) {
     std::lock_guard lock(mutex_);
-    waiters_.erase(std::remove(waiters_.begin(), waiters_.end(), waiter), waiters_.end());
+    waiters_.erase(std::remove_if(waiters_.begin(), waiters_.end(),
+                                  [waiter](const auto& w) { return w.get() == waiter; }),
+                   waiters_.end());
 }
 
 bool Event::Wait(int timeoutMs) {
@@ -97,23 +110,23 @@ int Event::WaitAny(Event* const* events, size_t count, int timeoutMs) {
     if (index >= 0 || timeoutMs == 0) return index;
 
     // Registered before looking again, so that a Set in between wakes this wait.
-    Waiter waiter;
+    const auto waiter = std::make_shared<Waiter>();
     for (size_t i = 0; i < count; ++i)
-        events[i]->AddWaiter(&waiter);
+        events[i]->AddWaiter(waiter);
     while ((index = consumeFirst()) < 0) {
-        std::unique_lock lock(waiter.mutex);
-        const auto woken = [&] { return waiter.woken; };
+        std::unique_lock lock(waiter->mutex);
+        const auto woken = [&] { return waiter->woken; };
         if (timeoutMs < 0) {
-            waiter.cv.wait(lock, woken);
-        } else if (!waiter.cv.wait_until(lock, deadline, woken)) {
+            waiter->cv.wait(lock, woken);
+        } else if (!waiter->cv.wait_until(lock, deadline, woken)) {
             lock.unlock();
             index = consumeFirst();
             break;
         }
-        waiter.woken = false;
+        waiter->woken = false;
     }
     for (size_t i = 0; i < count; ++i)
-        events[i]->RemoveWaiter(&waiter);
+        events[i]->RemoveWaiter(waiter.get());
     return index;
 }
 
@@ -129,11 +142,11 @@ int Event::WaitAnyOrFile(std::initializer_list<Event*> events, int fd, int timeo
     int index = consumeFirst();
     if (index >= 0) return index;
 
-    Waiter waiter;
-    waiter.fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (waiter.fd < 0) return WaitAny(events, timeoutMs);  // no file then: the events alone
+    const auto waiter = std::make_shared<Waiter>();
+    waiter->fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (waiter->fd < 0) return WaitAny(events, timeoutMs);  // no file then: the events alone
     for (Event* e : events)
-        e->AddWaiter(&waiter);
+        e->AddWaiter(waiter);
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
     while ((index = consumeFirst()) < 0) {
@@ -142,7 +155,7 @@ int Event::WaitAnyOrFile(std::initializer_list<Event*> events, int fd, int timeo
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
             wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         }
-        pollfd files[2] = {{fd, POLLIN, 0}, {waiter.fd, POLLIN, 0}};
+        pollfd files[2] = {{fd, POLLIN, 0}, {waiter->fd, POLLIN, 0}};
         const int ready = ::poll(files, 2, wait);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) {  // time-out, or a poll that cannot work: give the events a last look
@@ -155,11 +168,10 @@ int Event::WaitAnyOrFile(std::initializer_list<Event*> events, int fd, int timeo
             break;
         }
         uint64_t sets;
-        [[maybe_unused]] const ssize_t n = ::read(waiter.fd, &sets, sizeof sets);
+        [[maybe_unused]] const ssize_t n = ::read(waiter->fd, &sets, sizeof sets);
     }
     for (Event* e : events)
-        e->RemoveWaiter(&waiter);
-    ::close(waiter.fd);
+        e->RemoveWaiter(waiter.get());
     return index;
 }
 

@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -39,13 +40,15 @@ class Event {
   private:
     struct Waiter;
     bool TryConsume();
-    void AddWaiter(Waiter* waiter);
-    void RemoveWaiter(Waiter* waiter);
+    void AddWaiter(const std::shared_ptr<Waiter>& waiter);
+    void RemoveWaiter(const Waiter* waiter);
 
     const bool manualReset_;
     mutable std::mutex mutex_;  // signalled_, waiters_
     bool signalled_;
-    std::vector<Waiter*> waiters_;
+    // Shared with Set, which wakes them after letting go of mutex_: a woken thread then finds
+    // neither lock taken, and a waiter that already left is still there to be told.
+    std::vector<std::shared_ptr<Waiter>> waiters_;
 };
 
 }  // namespace tavro

@@ -281,7 +281,11 @@ void CDeviceOptionUI::OnPaintTimer() {
             return OperationDone{};
         });
     // The page's picture follows the lights while it can be seen; it repaints what changed.
-    if (seen) device_->PaintPicture();
+    // The light thread brings the colours up to date for the next frame.
+    if (seen) {
+        model.RequestLightFrame();
+        device_->PaintPicture();
+    }
     Arm(kTimerPaint, kPaintMs);  // the same timer, at its steady pace after the first paint
 }
 

@@ -126,6 +126,7 @@ TEST_F(KeyboardEvents, LightThreadAnimatesAndLeavesSynchronisedColoursAlone) {
     const uint32_t first = keyboard->GetLightColor(22);
     bool changed = false;
     for (int i = 0; i < 100 && !changed; ++i) {
+        keyboard->RequestLightFrame();  // as the picture does before each of its frames
         SleepMs(10);
         changed = keyboard->GetLightColor(22) != first;
     }
@@ -135,7 +136,10 @@ TEST_F(KeyboardEvents, LightThreadAnimatesAndLeavesSynchronisedColoursAlone) {
     keyboard->Light().LightSynced = 1;
     SleepMs(40);  // a pass already under way ends
     keyboard->Light().FillColor(0x7F010203);
-    SleepMs(100);
+    for (int i = 0; i < 10; ++i) {
+        keyboard->RequestLightFrame();
+        SleepMs(10);
+    }
     EXPECT_EQ(keyboard->GetLightColor(22), 0x7F010203u);
     EXPECT_EQ(keyboard->GetLightColor(100), 0x7F010203u);
     keyboard->StopLightThread();

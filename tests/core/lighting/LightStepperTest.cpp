@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "LightTestSupport.h"
@@ -183,4 +184,63 @@ TEST(PadStepper, ReportedPairsModeRunsThePairs) {
     EXPECT_EQ(s.lightColors[1], Lit({3, 2, 1}, ScaleBy(255, 215)));
     EXPECT_EQ(s.lightColors[14], s.lightColors[1]);
     EXPECT_EQ(s.lightColors[0], LightColor{});  // not in a pair
+}
+
+// A light thread woken only for a picture's frames catches up with the ticks it slept through:
+// the colours and the steps are those of a thread woken at every tick.
+TEST(Steppers, CatchingUpMatchesAPassAtEveryTick) {
+    struct Case {
+        const char* name;
+        int kind;  // 0 keyboard, 1 mouse, 2 pad
+        uint8_t mode, speed;
+    } cases[] = {
+        {"keyboard column wave", 0, 1, 4}, {"keyboard stars", 0, 10, 3},
+        {"keyboard program", 0, 0, 2},     {"mouse wave", 1, 0, 4},
+        {"mouse blink", 1, 4, 1},          {"pad wave", 2, 0, 2},
+    };
+    for (const Case& c : cases) {
+        auto make = [&](LightState& s, FakeTicks& t) -> std::unique_ptr<LightStepper> {
+            if (c.kind == 0) return std::make_unique<KeyboardLightStepper>(s, t);
+            if (c.kind == 1) return std::make_unique<MouseLightStepper>(s, t);
+            return std::make_unique<PadLightStepper>(s, t);
+        };
+        const int lights = c.kind == 0 ? 126 : 15;
+        FakeTicks everyTicks, pulledTicks;
+        LightState every(lights), pulled(lights);
+        for (LightState* s : {&every, &pulled}) {
+            s->SeedRandom(7);
+            s->SetLightInfo(Settings(c.mode, 4, c.speed, 1, 1, {200, 100, 50}));
+            RunMode(*s, c.mode, c.speed);
+        }
+        std::unique_ptr<LightStepper> a = make(every, everyTicks);
+        std::unique_ptr<LightStepper> b = make(pulled, pulledTicks);
+        // Frames asked for every 50 ms: three ticks, sometimes four, between two of them.
+        for (int frame = 0; frame < 40; ++frame) {
+            const int ticks = frame % 5 == 4 ? 4 : 3;
+            for (int i = 0; i < ticks; ++i) {
+                everyTicks.Tick(16);
+                a->Pass();
+            }
+            pulledTicks.Tick(uint32_t(16 * ticks));
+            b->CatchUp();
+            ASSERT_EQ(b->StepsRun(), a->StepsRun()) << c.name << " frame " << frame;
+            ASSERT_EQ(pulled.lightColors, every.lightColors) << c.name << " frame " << frame;
+        }
+    }
+}
+
+TEST(Steppers, CatchingUpWithinATickDoesNothingAndAfterAPauseAtMostASecond) {
+    FakeTicks ticks;
+    LightState s(15);
+    PadLightStepper stepper(s, ticks);  // a step at every pass at speed 4
+    RunMode(s, 0, 4);
+    stepper.CatchUp();
+    EXPECT_EQ(stepper.StepsRun(), 0u);
+    ticks.Tick(16);
+    stepper.CatchUp();
+    stepper.CatchUp();
+    EXPECT_EQ(stepper.StepsRun(), 1u);
+    ticks.Tick(10 * 60 * 1000);  // a picture seen again after ten minutes
+    stepper.CatchUp();
+    EXPECT_EQ(stepper.StepsRun(), 1u + LightStepper::kMaxCatchUpTicks);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "LightTestSupport.h"
 #include "core/lighting/LightThread.h"
@@ -13,12 +14,20 @@ using namespace tavro;
 namespace {
 
 struct CountingStepper : LightStepper {
-    void Pass() override {
+    CountingStepper() : LightStepper(SystemTicks()) {}
+    void RunPass(uint32_t) override {
         if (++passes >= 3) reachedThree.Set();
     }
     std::atomic<int> passes{0};
     Event reachedThree{true, false};
 };
+
+// Waits up to two seconds for `done`.
+bool QuietlyUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 200 && !done(); ++i)
+        SleepMs(10);
+    return done();
+}
 
 }  // namespace
 
@@ -62,7 +71,7 @@ TEST(LightThread, WaitsWhileTheDeviceCannotBeReached) {
 TEST(LightThread, StepsOnlyWhileItsColoursAreWantedAndSleepsOtherwise) {
     LightState state(15);
     CountingStepper stepper;
-    std::atomic<bool> wanted{false};
+    std::atomic<LightDemand> wanted{LightDemand::kNone};
     LightThread thread("test light", state, stepper, {}, kMouseLightThreadExit,
                        [&] { return wanted.load(); });
     thread.Start(nullptr);
@@ -72,12 +81,25 @@ TEST(LightThread, StepsOnlyWhileItsColoursAreWantedAndSleepsOtherwise) {
     EXPECT_EQ(stepper.passes.load(), 0);
 
     // Wanted, and told so: it steps on the ticks.
-    wanted = true;
+    wanted = LightDemand::kEveryTick;
     state.demandChanged.Set();
     ASSERT_TRUE(stepper.reachedThree.Wait(2000));
 
+    // Wanted by a picture: it works only when asked, and then catches up with the ticks since
+    // its last pass.
+    wanted = LightDemand::kOnRequest;
+    state.demandChanged.Set();
+    WaitForNextTick(never);
+    WaitForNextTick(never);
+    const int beforeRequest = stepper.passes.load();
+    for (int i = 0; i < 4; ++i)
+        WaitForNextTick(never);
+    EXPECT_EQ(stepper.passes.load(), beforeRequest);
+    state.frameWanted.Set();
+    ASSERT_TRUE(QuietlyUntil([&] { return stepper.passes.load() >= beforeRequest + 4; }));
+
     // Unwanted again: it stops stepping, and a thread asleep stops at once.
-    wanted = false;
+    wanted = LightDemand::kNone;
     state.demandChanged.Set();
     WaitForNextTick(never);
     WaitForNextTick(never);
