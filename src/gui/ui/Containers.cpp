@@ -5,6 +5,7 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -221,8 +222,10 @@ void CContainerUI::ApplyScale() {
 }
 
 void CContainerUI::paintEvent(QPaintEvent* event) {
-    Q_UNUSED(event);
     QPainter painter(this);
+    // Only what is to be painted again: under live keys that is their own small areas, and a
+    // picture drawn whole would be blended (on several threads) for each light step.
+    painter.setClipRegion(event->region());
     PaintLook(painter, rect());
 }
 

@@ -539,7 +539,13 @@ bool PaintSkinImage(QPainter& painter, const QRect& rect, const SkinImage& image
             QPixmapCache::insert(key, scaled);
         }
         scaled.setDevicePixelRatio(ratio);
-        painter.drawPixmap(rect.topLeft(), scaled);
+        // Piece by piece of what is painted again: Qt spreads one large copy over threads, and
+        // under live keys the pieces are the keys that changed.
+        const QRegion area = painter.hasClipping() ? painter.clipRegion() & rect : QRegion(rect);
+        for (const QRect& piece : area)
+            painter.drawPixmap(piece, scaled,
+                               QRectF(QPointF(piece.topLeft() - rect.topLeft()) * ratio,
+                                      QSizeF(piece.size()) * ratio));
     } else {
         const QMargins& c = image.corner;
         qDrawBorderPixmap(&painter, rect, c, pixmap, pixmap.rect(), c);
