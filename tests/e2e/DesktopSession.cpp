@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -209,6 +210,29 @@ void DesktopSession::SelectDevice(const std::string& entry, const std::string& p
     ASSERT_TRUE(name) << "the device list has no " << entry;
     Click(*name);  // the name lets the click through to the entry's option
     WaitForControl(pageControl);
+}
+
+void DesktopSession::ChooseItem(const std::string& combo, int index, const std::string& window,
+                                bool check) const {
+    Click(WaitForControl(combo, 0, 10000, window));
+    UiControl open;
+    ASSERT_TRUE(WaitUntil([&] {
+        open = Find(combo, 0, window).value_or(UiControl{});
+        return open.json["open"].asBool();
+    })) << combo
+        << " did not open";
+    const Json::Value& r = open.json["itemRects"][index];
+    ASSERT_GT(r[2].asInt(), 0) << "item " << index << " of " << combo << " is not shown";
+    // A list that opens under the pointer takes a release soon after it opened as the end of
+    // the opening click, not as a choice; a user's second click comes later than that.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Click(r[0].asInt() + r[2].asInt() / 2, r[1].asInt() + r[3].asInt() / 2);
+    if (!check) return;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::optional<UiControl> c = Find(combo, 0, window);
+        return c && !c->json["open"].asBool() && c->json["current"].asInt() == index;
+    })) << combo
+        << " does not show item " << index << "; the list was " << open.json;
 }
 
 void DesktopSession::Click(const UiControl& control) const {

@@ -77,6 +77,11 @@ class DesktopSession : public ::testing::Test {
     // `pageControl`.
     void SelectDevice(const std::string& entry, const std::string& pageControl);
 
+    // Opens the combo box `combo` of `window` and clicks its item `index`, as a user would.
+    // With `check`, waits until the box shows that item, closed.
+    void ChooseItem(const std::string& combo, int index, const std::string& window = "MainWnd",
+                    bool check = true) const;
+
     // Real input on the program's display.
     void Click(const UiControl& control) const;
     void Click(int x, int y) const;

@@ -25,23 +25,6 @@ class KeysAndSettings : public DesktopSession {
         SelectDevice("QLX40 Keyboard", "keyboard_device_key_light");
     }
     // Opens a choice and clicks its entry.
-    void Choose(const std::string& combo, int entry) {
-        Click(WaitForControl(combo));
-        UiControl open;
-        ASSERT_TRUE(WaitUntil([&] {
-            open = *Find(combo);
-            return open.json["open"].asBool();
-        })) << combo;
-        const Json::Value& r = open.json["itemRects"][entry];
-        ASSERT_GT(r[2].asInt(), 0) << combo << " entry " << entry << " is not shown";
-        // A list that opens under the pointer takes a release soon after it opened as the end
-        // of the opening click, not as a choice; a user's second click comes later than that.
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        Click(r[0].asInt() + r[2].asInt() / 2, r[1].asInt() + r[3].asInt() / 2);
-        ASSERT_TRUE(WaitUntil([&] { return Find(combo)->json["current"].asInt() == entry; }))
-            << combo << " shows entry " << Find(combo)->json["current"] << ", not " << entry
-            << "; the list was " << open.json;
-    }
     void ClickControl(const std::string& name) { Click(WaitForControl(name)); }
     // The keyboard key position's three bytes in the virtual keyboard's key table.
     std::vector<uint8_t> KeyBytes(const std::vector<uint8_t>& table, int position) const {
@@ -89,7 +72,7 @@ TEST_F(KeysAndSettings, KeysGetLettersMediaAndMacrosAndGoToTheKeyboard) {
 
     // A gives B: picked, then saved to the keyboard; nothing else changes.
     ClickControl("key_" + std::to_string(keyA));
-    Choose("keyset_function_combo", kKeyboardKeyEntry);
+    ChooseItem("keyset_function_combo", kKeyboardKeyEntry);
     ClickControl("keyboard_key_79");
     EXPECT_TRUE(WaitUntil([&] { return Find("key_64")->json["keyUnset"].asInt() == 0; }));
     ClickControl("key_butt_prosave");
@@ -98,8 +81,8 @@ TEST_F(KeysAndSettings, KeysGetLettersMediaAndMacrosAndGoToTheKeyboard) {
 
     // S plays and pauses.
     ClickControl("key_" + std::to_string(keyS));
-    Choose("keyset_function_combo", kMediaEntry);
-    Choose("keyset_media_combo", 1);
+    ChooseItem("keyset_function_combo", kMediaEntry);
+    ChooseItem("keyset_media_combo", 1);
     ClickControl("key_butt_keysave");
     ClickControl("key_butt_prosave");
     SetKey(expected, keyS, {0x30, 0xCD, 0x00});
@@ -113,9 +96,9 @@ TEST_F(KeysAndSettings, KeysGetLettersMediaAndMacrosAndGoToTheKeyboard) {
     const CommandResult imported = Tavroctl({"macro", "import", macro});
     ASSERT_EQ(imported.code, 0) << imported.err;
     ClickControl("key_" + std::to_string(keyD));
-    Choose("keyset_function_combo", kMacroEntry);
-    Choose("keyset_macro_combo", 0);
-    Choose("keyset_macro_over_combo", 1);
+    ChooseItem("keyset_function_combo", kMacroEntry);
+    ChooseItem("keyset_macro_combo", 0);
+    ChooseItem("keyset_macro_over_combo", 1);
     ClickControl("key_butt_keysave");
     ClickControl("key_butt_prosave");
     SetKey(expected, keyD, {0x70, 0x00, 0x01});
@@ -127,7 +110,7 @@ TEST_F(KeysAndSettings, KeysGetLettersMediaAndMacrosAndGoToTheKeyboard) {
 
     // Cancel shows the stored function again; default gives A back its own key at once.
     ClickControl("key_" + std::to_string(keyA));
-    Choose("keyset_function_combo", kMediaEntry);
+    ChooseItem("keyset_function_combo", kMediaEntry);
     ClickControl("key_butt_keycancel");
     EXPECT_TRUE(WaitUntil([&] {
         return Find("keyset_function_combo")->json["current"].asInt() == kKeyboardKeyEntry;

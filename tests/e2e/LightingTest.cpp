@@ -34,21 +34,6 @@ void Walk(const Json::Value& control, const std::function<void(const Json::Value
 class DeviceLighting : public DesktopSession {
   protected:
     // Opens the list `combo` and clicks its item `index`.
-    void ChooseItem(const std::string& combo, int index) {
-        Click(WaitForControl(combo));
-        UiControl open;
-        ASSERT_TRUE(WaitUntil([&] {
-            open = *Find(combo);
-            return open.json["open"].asBool();
-        }));
-        const Json::Value& item = open.json["itemRects"][index];
-        ASSERT_GT(item[2].asInt(), 0) << combo << " does not show item " << index;
-        Click(item[0].asInt() + item[2].asInt() / 2, item[1].asInt() + item[3].asInt() / 2);
-        ASSERT_TRUE(WaitUntil([&] {
-            const auto c = Find(combo);
-            return c && !c->json["open"].asBool() && c->json["current"].asInt() == index;
-        }));
-    }
     // Whether the entry named `entry` shows its same-mode mark.
     bool Marked(const std::string& entry) {
         bool marked = false;

@@ -39,18 +39,6 @@ bool WriteText(const std::string& path, const std::string& text) {
 class ShellWindows : public DesktopSession {
   protected:
     // Opens the list of a combo box of `window` and clicks its item `index`.
-    void ChooseItem(const std::string& combo, int index, const std::string& window = "MainWnd") {
-        Click(WaitForControl(combo, 0, 10000, window));
-        UiControl open;
-        ASSERT_TRUE(WaitUntil([&] {
-            open = Find(combo, 0, window).value_or(UiControl{});
-            return open.json["open"].asBool();
-        })) << combo
-            << " did not open";
-        const Json::Value& r = open.json["itemRects"][index];
-        ASSERT_GT(r[2].asInt(), 0) << "item " << index << " of " << combo << " is not shown";
-        Click(r[0].asInt() + r[2].asInt() / 2, r[1].asInt() + r[3].asInt() / 2);
-    }
     std::string Text(const std::string& name, const std::string& window = "MainWnd") const {
         const std::optional<UiControl> c = Find(name, 0, window);
         return c ? c->json["text"].asString() : std::string();
@@ -67,7 +55,7 @@ TEST_F(ShellWindows, LanguageChosenInTheSettingsWindowAppliesAtOnceAndAtTheNextS
     const UiControl combo = WaitForControl("Language_combox_info", 0, 10000, "SetWnd");
     ASSERT_EQ(combo.json["items"][0].asString(), "简体中文");
     EXPECT_EQ(combo.json["current"].asInt(), 1);
-    ChooseItem("Language_combox_info", 0, "SetWnd");
+    ChooseItem("Language_combox_info", 0, "SetWnd", false);
 
     // The main window and the settings window at once.
     EXPECT_TRUE(WaitUntil([&] { return Text("deng_Op_tab") == "灯光"; }));

@@ -267,12 +267,9 @@ int RunMacro(Context& context, const std::vector<std::string>& args) {
             return context.Fail(kExitUsage, "--count is a number of repetitions from 1 to 255");
     }
     Session session(context);
-    DeviceModel* device = session.DeviceFor("macro", Needs::Keys, code);
-    if (!device) return code;
-    device->UseSelectedProfile();
     MacroStore store;
-    store.SetDataFolder(device->GetUserDataDir());
-    store.LoadMacroList();
+    DeviceModel* device = session.MacroDevice("macro", store, code);
+    if (!device) return code;
 
     if (action == "import") {
         const std::string name = store.ImportMacro(a.words[0]);

@@ -151,12 +151,9 @@ int RunMacroEdit(Context& context, const std::vector<std::string>& args) {
 
     Session session(context);
     int code = kExitOk;
-    DeviceModel* device = session.DeviceFor("macro", Needs::Keys, code);
-    if (!device) return code;
-    device->UseSelectedProfile();
     MacroStore store;
-    store.SetDataFolder(device->GetUserDataDir());
-    store.LoadMacroList();
+    DeviceModel* device = session.MacroDevice("macro", store, code);
+    if (!device) return code;
     auto* macros = FindCapability<MacroCapability>(*device);
 
     if (action == "add") {

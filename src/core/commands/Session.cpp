@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "core/macros/MacroStore.h"
 #include "core/platform/Text.h"
 
 namespace tavro::commands {
@@ -44,6 +45,15 @@ DeviceModel* Session::Device(int& exitCode) {
     if (!device)
         exitCode = context_.Fail(kExitNoDevice,
                                  std::string("no ") + KindWord(context_.kind) + " is connected");
+    return device;
+}
+
+DeviceModel* Session::MacroDevice(const char* command, MacroStore& store, int& exitCode) {
+    DeviceModel* device = DeviceFor(command, Needs::Keys, exitCode);
+    if (!device) return nullptr;
+    device->UseSelectedProfile();
+    store.SetDataFolder(device->GetUserDataDir());
+    store.LoadMacroList();
     return device;
 }
 

@@ -47,6 +47,9 @@ class Session {
     // The device for a command with these needs; refuses (kExitUsage) a --device kind without
     // them, and (kExitNoDevice) a kind the program has no device of.
     DeviceModel* DeviceFor(const char* command, Needs needs, int& exitCode);
+    // DeviceFor(command, Needs::Keys) with its selected profile in use and `store` holding its
+    // macro list.
+    DeviceModel* MacroDevice(const char* command, MacroStore& store, int& exitCode);
     // Refuses (kExitNoDevice) a device that is not connected, or whose receiver cannot reach it.
     int RequireLinked(DeviceModel& device);
     // Says, for every interface of that kind (0: any) found but not opened for want of
