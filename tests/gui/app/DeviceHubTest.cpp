@@ -470,8 +470,10 @@ TEST_F(Devices, MusicColoursAreKeptAsTheMusicPanelChoosesThem) {
 
     // The foreground: a swatch gives it its colour and ends its colour cycle.
     Click(PageControl(kKindKeyboard, "audio_FgColor_check"));
-    ASSERT_TRUE(Until([&] { return music().ColorTypeFlags == 1; }));
-    Click(PageControl(kKindKeyboard, "deng_7audiocolor_check"));
+    // The seven-colour check is offered once the page shows the foreground chosen.
+    CControlUI* sevenColours = PageControl(kKindKeyboard, "deng_7audiocolor_check");
+    ASSERT_TRUE(Until([&] { return music().ColorTypeFlags == 1 && sevenColours->IsEnabled(); }));
+    Click(sevenColours);
     ASSERT_TRUE(Until([&] { return music().SevenColorFlags == 1; }));
     Click(PageControl(kKindKeyboard, "audiocolor_option_2"));
     const QColor swatch = editor->GetAudioSwatchColour(2);
