@@ -197,6 +197,7 @@ void CMainWnd::OnWindowInit() {
     TellScreenSize();
     LayoutScale();
     SetTimer(kTimerLayoutScale, 100);
+    LoadMusicSettings();  // before the music window can be opened
     // The window shows at once; the devices' pages, which take most of the start, are built
     // once it has been drawn (or after a bound, should it not be exposed), and the device list
     // fills as the scan finds them.
@@ -225,7 +226,6 @@ void CMainWnd::StartDevices() {
     if (audioGuard_->Installed() && !audioGuard_->Connected() && !audioGuard_->Launch())
         CMsgWnd::ShowMessage(this, {}, QStringLiteral("message_record_open_failed"), true,
                              pm_.GetDPI(), 0);
-    LoadMusicSettings();
 }
 
 // --- Messages ---------------------------------------------------------------------------

@@ -472,9 +472,20 @@ TEST_F(Devices, MusicColoursAreKeptAsTheMusicPanelChoosesThem) {
     Click(PageControl(kKindKeyboard, "audio_FgColor_check"));
     // The seven-colour check is offered once the page shows the foreground chosen.
     CControlUI* sevenColours = PageControl(kKindKeyboard, "deng_7audiocolor_check");
-    ASSERT_TRUE(Until([&] { return music().ColorTypeFlags == 1 && sevenColours->IsEnabled(); }));
-    Click(sevenColours);
-    ASSERT_TRUE(Until([&] { return music().SevenColorFlags == 1; }));
+    auto* sevenCheck = dynamic_cast<CCheckBoxUI*>(sevenColours);
+    ASSERT_NE(sevenCheck, nullptr);
+    ASSERT_TRUE(Until([&] {
+        return music().ColorTypeFlags == 1 && sevenColours->IsEnabled() &&
+               sevenCheck->GetCheck() == (music().SevenColorFlags != 0);
+    }));
+    // The check follows each click, whichever way it starts (its default is on); it ends on.
+    const int clicks = sevenCheck->GetCheck() ? 2 : 1;
+    for (int click = 0; click < clicks; ++click) {
+        const int expected = sevenCheck->GetCheck() ? 0 : 1;
+        Click(sevenColours);
+        ASSERT_TRUE(Until([&] { return music().SevenColorFlags == expected; })) << click;
+        ASSERT_TRUE(Until([&] { return sevenCheck->GetCheck() == (expected == 1); })) << click;
+    }
     Click(PageControl(kKindKeyboard, "audiocolor_option_2"));
     const QColor swatch = editor->GetAudioSwatchColour(2);
     ASSERT_TRUE(Until([&] {
