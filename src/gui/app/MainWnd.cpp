@@ -635,7 +635,7 @@ void CMainWnd::ShowWindowNow() {
 
 void CMainWnd::OnFirstPassDone() {
     firstPassDone_ = true;
-    BringToFront();
+    if (awake_) BringToFront();  // as a second start asks it to
 }
 
 void CMainWnd::HideToTray() {
