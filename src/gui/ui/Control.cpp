@@ -527,23 +527,22 @@ bool PaintSkinImage(QPainter& painter, const QRect& rect, const SkinImage& image
         // light step, and scaling it each time costs more than the keys.
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const QSize size = (QSizeF(rect.size()) * ratio).toSize();
-        if (pixmap.size() == size || size.isEmpty()) {
-            painter.drawPixmap(rect, pixmap);
-            return true;
+        if (size.isEmpty()) return true;
+        QPixmap shown = pixmap;
+        if (pixmap.size() != size) {
+            const QString key =
+                QStringLiteral("%1@%2x%3").arg(image.file).arg(size.width()).arg(size.height());
+            if (!QPixmapCache::find(key, &shown)) {
+                shown = pixmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                QPixmapCache::insert(key, shown);
+            }
         }
-        const QString key =
-            QStringLiteral("%1@%2x%3").arg(image.file).arg(size.width()).arg(size.height());
-        QPixmap scaled;
-        if (!QPixmapCache::find(key, &scaled)) {
-            scaled = pixmap.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            QPixmapCache::insert(key, scaled);
-        }
-        scaled.setDevicePixelRatio(ratio);
-        // Piece by piece of what is painted again: Qt spreads one large copy over threads, and
-        // under live keys the pieces are the keys that changed.
+        // Copied 1:1 (source in the picture's pixels), piece by piece of what is painted again:
+        // Qt spreads one large copy over threads, and under live keys the pieces are the keys
+        // that changed.
         const QRegion area = painter.hasClipping() ? painter.clipRegion() & rect : QRegion(rect);
         for (const QRect& piece : area)
-            painter.drawPixmap(piece, scaled,
+            painter.drawPixmap(piece, shown,
                                QRectF(QPointF(piece.topLeft() - rect.topLeft()) * ratio,
                                       QSizeF(piece.size()) * ratio));
     } else {
