@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/devices/KeyPicture.h"
 
+#include <algorithm>
+
 #include "core/keys/AssignmentCode.h"
 #include "core/keys/CodeName.h"
 #include "core/keys/KeyTables.h"
@@ -111,18 +113,33 @@ int CKeyPicture::Paint(const std::vector<LightColor>& colours, bool dark) {
         onScreen |= panel->isVisible() && !panel->window()->isMinimized();
     if (!onScreen) return 0;
     int repainted = 0;
+    // One area per widget that draws lights: a hundred small areas cost Qt more to join and
+    // clip than painting the few keys between them.
+    std::vector<std::pair<CSelectPanelUI*, QRect>> areas;
     auto show = [&](CDeviceKeyButtonUI* light, const LightColor& c) {
         if (!light || !light->isVisible()) return;
         const bool changed = dark ? light->SetLight(0, 0, true)
                                   : light->SetLight(PackKeyLight(c.r, c.g, c.b), c.a, true);
         if (!changed) return;
-        light->update();
         ++repainted;
+        CSelectPanelUI* by = light->Panel();
+        if (!by) {
+            light->update();
+            return;
+        }
+        auto area =
+            std::find_if(areas.begin(), areas.end(), [by](const auto& a) { return a.first == by; });
+        if (area == areas.end())
+            areas.emplace_back(by, light->geometry());
+        else
+            area->second |= light->geometry();
     };
     for (size_t i = 0; i < colours.size(); ++i) {
         show(Light(int(i)), colours[i]);
         show(SecondLight(int(i)), colours[i]);
     }
+    for (const auto& [by, area] : areas)
+        by->UpdateKeys(area);
     return repainted;
 }
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -35,10 +36,22 @@ QColor CDeviceKeyButtonUI::LightColor() const {
                   int(lightColor_ >> 8 & 0xFF));
 }
 
+CSelectPanelUI* CDeviceKeyButtonUI::Panel() const {
+    return drawnByPanel_ ? static_cast<CSelectPanelUI*>(parentWidget()) : nullptr;
+}
+
+void CDeviceKeyButtonUI::Repaint() {
+    lookChanged_ = true;
+    if (CSelectPanelUI* panel = Panel())
+        panel->UpdateKeys(geometry());
+    else
+        update();
+}
+
 void CDeviceKeyButtonUI::SetFlag(int& flag, int value) {
     if (flag == value) return;
     flag = value;
-    update();
+    Repaint();
 }
 
 void CDeviceKeyButtonUI::SetKeySet(int flag) {
@@ -54,19 +67,25 @@ void CDeviceKeyButtonUI::SetMark(int flag) {
 }
 
 bool CDeviceKeyButtonUI::SetAttribute(const QString& name, const QString& value) {
-    cache_ = PaintCache();
+    ResetCache();
     SkinImage* image = name == QLatin1String("lightimage")      ? &lightImage_
                        : name == QLatin1String("keysetimage")   ? &keySetImage_
                        : name == QLatin1String("keyunsetimage") ? &keyUnsetImage_
                                                                 : nullptr;
     if (!image) return CButtonUI::SetAttribute(name, value);
     if (!SetSkinImage(value, image)) return false;
-    update();
+    Repaint();
     return true;
 }
 
-void CDeviceKeyButtonUI::ApplyScale() {
+void CDeviceKeyButtonUI::ResetCache() {
     cache_ = PaintCache();
+    joined_.version = -1;
+    lookChanged_ = true;
+}
+
+void CDeviceKeyButtonUI::ApplyScale() {
+    ResetCache();
     CButtonUI::ApplyScale();
 }
 
@@ -113,6 +132,7 @@ void CDeviceKeyButtonUI::UpdateLayers() {
     const PaintCache::Drawn drawn{state, keySet_, keyUnset_, size(), ratio, text()};
     if (drawn == cache_.drawn) return;
     cache_.drawn = drawn;
+    ++cache_.version;
     auto pick = [state](const QColor(&colors)[4]) {
         return colors[state].isValid() ? colors[state] : colors[0];
     };
@@ -162,39 +182,179 @@ void CDeviceKeyButtonUI::UpdateLayers() {
                   QFontMetrics(f).elidedText(caption, Qt::ElideRight, area.width()));
 }
 
+const QImage& CDeviceKeyButtonUI::Mask() {
+    const qreal ratio = devicePixelRatioF();
+    if (cache_.mask.size() == size() * ratio) return cache_.mask;
+    UpdateLook();
+    cache_.mask = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    cache_.mask.setDevicePixelRatio(ratio);
+    cache_.mask.fill(Qt::transparent);
+    QPainter mp(&cache_.mask);
+    if (lightImage_.file.isEmpty()) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cache_.radius,
+                             cache_.radius);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.fillPath(shape, Qt::white);
+    } else {
+        PaintSkinImage(mp, rect(), lightImage_);
+    }
+    mp.end();
+    cache_.light = QImage();
+    return cache_.mask;
+}
+
+const QImage& CDeviceKeyButtonUI::Light() {
+    const QImage& mask = Mask();
+    if (cache_.light.size() != mask.size()) {
+        cache_.light = QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
+        cache_.light.setDevicePixelRatio(mask.devicePixelRatio());
+        cache_.lightDrawn = ~uint64_t(0);
+    }
+    const uint64_t drawn = uint64_t(lightColor_) << 8 | uint64_t(lightAlpha_);
+    if (drawn == cache_.lightDrawn) return cache_.light;
+    cache_.lightDrawn = drawn;
+    // The mask's shape in the light's colour: what a source-in fill of the colour gives, made
+    // by hand because a painter per key and step costs more than the whole key.
+    const QColor c = LightColor();
+    const uint red = uint(c.red()), green = uint(c.green()), blue = uint(c.blue());
+    const uint alpha = uint(lightAlpha_);
+    const int pixels = mask.width() * mask.height();
+    const auto* from = reinterpret_cast<const QRgb*>(mask.constBits());
+    auto* to = reinterpret_cast<QRgb*>(cache_.light.bits());
+    // A mask holds few levels of coverage: each level's pixel is worked out once.
+    QRgb shade[256];
+    for (uint coverage = 0; coverage < 256; ++coverage) {
+        const uint a = coverage * alpha / 255;
+        shade[coverage] =
+            qRgba(int(red * a / 255), int(green * a / 255), int(blue * a / 255), int(a));
+    }
+    for (int i = 0; i < pixels; ++i)
+        to[i] = shade[qAlpha(from[i])];
+    return cache_.light;
+}
+
+void CDeviceKeyButtonUI::DrawOnto(QImage& canvas, const QImage& background, const QPoint& at,
+                                  bool again) {
+    // Whatever changes the layers repaints the key; a light's colour alone does not.
+    if (again || lookChanged_) {
+        lookChanged_ = false;
+        UpdateLayers();
+    }
+    const int alpha = showLight_ ? lightAlpha_ : 0;
+    const qreal ratio = canvas.devicePixelRatio();
+    Joined& j = joined_;
+    if (again || j.version != cache_.version || j.alpha != alpha || j.ratio != ratio) {
+        const QImage& mask = Mask();
+        j.version = cache_.version;
+        j.alpha = alpha;
+        j.ratio = ratio;
+        const QSize px = mask.size();
+        // What shows through the key: the background and the layer under the light.
+        QImage under =
+            background.copy(QRect(at, px)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        under.setDevicePixelRatio(ratio);
+        QPainter p(&under);
+        p.drawPixmap(0, 0, cache_.under);
+        p.end();
+        const QImage over =
+            cache_.over.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        j.base = QImage(px, QImage::Format_RGB32);
+        j.weight.resize(size_t(px.width()) * size_t(px.height()));
+        // Light coverage k over what is under it, the over layer O on top:
+        //   O + (1 - O.a) * ((1 - k) * under + k * colour)
+        // Every part is rounded down, so the base and the colour's part never sum past 255.
+        size_t n = 0;
+        for (int y = 0; y < px.height(); ++y) {
+            const auto* u = reinterpret_cast<const QRgb*>(under.constScanLine(y));
+            const auto* o = reinterpret_cast<const QRgb*>(over.constScanLine(y));
+            const auto* m = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+            auto* b = reinterpret_cast<QRgb*>(j.base.scanLine(y));
+            for (int x = 0; x < px.width(); ++x, ++n) {
+                const uint k = uint(qAlpha(m[x])) * uint(alpha) / 255;
+                const uint left = 255 - uint(qAlpha(o[x]));
+                auto channel = [&](uint over, uint under) {
+                    return over + left * (255 - k) * under / (255 * 255);
+                };
+                b[x] = qRgb(int(channel(uint(qRed(o[x])), uint(qRed(u[x])))),
+                            int(channel(uint(qGreen(o[x])), uint(qGreen(u[x])))),
+                            int(channel(uint(qBlue(o[x])), uint(qBlue(u[x])))));
+                j.weight[n] = uint8_t(left * k / 255);
+            }
+        }
+        again = true;
+    }
+    if (!again && j.onCanvas && j.colour == lightColor_) return;
+    j.colour = lightColor_;
+    j.onCanvas = true;
+    const uint red = lightColor_ & 0xFF, green = lightColor_ >> 16 & 0xFF,
+               blue = lightColor_ >> 8 & 0xFF;
+    // x / 255 rounded down, for x up to 255 * 255.
+    auto by255 = [](uint x) { return (x + 1 + (x >> 8)) >> 8; };
+    QRgb add[256];
+    for (uint w = 0; w < 256; ++w)
+        add[w] = by255(red * w) << 16 | by255(green * w) << 8 | by255(blue * w);
+    const int width = j.base.width();
+    for (int y = 0; y < j.base.height(); ++y) {
+        const auto* b = reinterpret_cast<const QRgb*>(j.base.constScanLine(y));
+        const uint8_t* w = j.weight.data() + size_t(y) * size_t(width);
+        auto* out = reinterpret_cast<QRgb*>(canvas.scanLine(at.y() + y)) + at.x();
+        for (int x = 0; x < width; ++x)
+            out[x] = b[x] + add[w[x]];
+    }
+}
+
+void CDeviceKeyButtonUI::PaintKey(QPainter& painter) {
+    UpdateLayers();
+    painter.drawPixmap(0, 0, cache_.under);
+    if (showLight_ && lightAlpha_ > 0) painter.drawImage(0, 0, Light());
+    painter.drawPixmap(0, 0, cache_.over);
+}
+
 void CDeviceKeyButtonUI::paintEvent(QPaintEvent* event) {
     Q_UNUSED(event);
-    UpdateLayers();
-    QPainter p(this);
-    p.drawPixmap(0, 0, cache_.under);
-    if (showLight_ && lightAlpha_ > 0) {
-        QColor light = LightColor();
-        light.setAlpha(lightAlpha_);
-        if (lightImage_.file.isEmpty()) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cache_.radius,
-                                 cache_.radius);
-            p.setRenderHint(QPainter::Antialiasing);
-            p.fillPath(shape, light);
-        } else {
-            const qreal ratio = devicePixelRatioF();
-            if (cache_.mask.size() != size() * ratio) {
-                cache_.mask = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
-                cache_.mask.setDevicePixelRatio(ratio);
-                cache_.mask.fill(Qt::transparent);
-                QPainter mp(&cache_.mask);
-                PaintSkinImage(mp, rect(), lightImage_);
-            }
-            // The mask's shape in the light's colour.
-            QImage shaded = cache_.mask;
-            QPainter sp(&shaded);
-            sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            sp.fillRect(rect(), light);
-            sp.end();
-            p.drawImage(QPoint(), shaded);
-        }
+    QPainter painter(this);
+    PaintKey(painter);
+}
+
+void CDeviceKeyButtonUI::ShowText(const QString& text) {
+    CButtonUI::ShowText(text);
+    Repaint();
+}
+
+bool CDeviceKeyButtonUI::event(QEvent* event) {
+    const bool wasDown = isDown();
+    const bool handled = CButtonUI::event(event);
+    if (!drawnByPanel_) return handled;
+    // What Qt repaints a widget for, where the panel has to do it.
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+            // The canvas was laid out for the keys where they were.
+            Panel()->DropCanvas();
+            break;
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::HoverEnter:
+        case QEvent::HoverLeave:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::EnabledChange:
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+            Repaint();
+            break;
+        default:
+            if (isDown() != wasDown) Repaint();
+            break;
     }
-    p.drawPixmap(0, 0, cache_.over);
+    return handled;
 }
 
 void CDeviceKeyButtonUI::changeEvent(QEvent* event) {
@@ -224,7 +384,153 @@ bool CSelectPanelUI::AddAt(CControlUI* control, int index) {
     if (!CVerticalLayoutUI::AddAt(control, index)) return false;
     // A drag may start on a key: the panel watches the presses its children get.
     control->Widget()->installEventFilter(this);
+    if (auto* key = dynamic_cast<CDeviceKeyButtonUI*>(control); key && Content() == this) {
+        // Drawn by the panel: Qt leaves a widget whose updates are off out of every paint.
+        key->drawnByPanel_ = true;
+        key->setUpdatesEnabled(false);
+        keys_.clear();
+        for (QObject* child : children())
+            if (auto* k = dynamic_cast<CDeviceKeyButtonUI*>(child); k && k->drawnByPanel_)
+                keys_.append(k);
+        DropCanvas();
+    }
     return true;
+}
+
+void CSelectPanelUI::UpdateKeys(const QRect& area) {
+    asked_ += area;
+    update(area);
+}
+
+void CSelectPanelUI::DropCanvas() {
+    if (canvasOn_) {
+        canvasOn_ = false;
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        background_ = canvas_ = QImage();
+        for (CDeviceKeyButtonUI* key : std::as_const(keys_))
+            if (key) key->joined_ = {};
+    }
+    update();
+}
+
+bool CSelectPanelUI::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::PaletteChange:
+        case QEvent::StyleChange:
+            DropCanvas();
+            break;
+        default:
+            break;
+    }
+    return CVerticalLayoutUI::event(event);
+}
+
+void CSelectPanelUI::SetKeepsCanvas(bool keep) {
+    keepsCanvas_ = keep;
+    DropCanvas();
+}
+
+bool CSelectPanelUI::TakeBackground(QPainter& painter, const QRegion& region) {
+    if (!keepsCanvas_) return false;
+    // Only a whole paint shows everything under the panel, and only a picture in the device's
+    // pixels can be read back.
+    if (!(QRegion(rect()) - region).isEmpty()) return false;
+    QPaintEngine* engine = painter.paintEngine();
+    QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image) return false;
+    const auto* image = static_cast<const QImage*>(device);
+    const qreal ratio = devicePixelRatioF();
+    const QTransform& toDevice = painter.deviceTransform();
+    if (toDevice.type() > QTransform::TxScale || toDevice.m11() != ratio ||
+        toDevice.m22() != ratio || image->devicePixelRatio() != ratio)
+        return false;
+    const QRect area(toDevice.map(QPoint(0, 0)), size() * ratio);
+    if (!image->rect().contains(area)) return false;
+    // Each key is joined with what is under it alone.
+    QList<QRect> taken;
+    for (const CDeviceKeyButtonUI* key : std::as_const(keys_)) {
+        if (!key || key->isHidden()) continue;
+        const QRect r = key->geometry();
+        if (!rect().contains(r)) return false;
+        for (const QRect& other : std::as_const(taken))
+            if (other.intersects(r)) return false;
+        taken.append(r);
+    }
+    QImage under = image->copy(area);
+    // The canvas is opaque: a window that lets the desktop show through cannot be kept.
+    if (under.hasAlphaChannel()) {
+        under.convertTo(QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < under.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(under.constScanLine(y));
+            for (int x = 0; x < under.width(); ++x)
+                if (qAlpha(line[x]) != 255) return false;
+        }
+    }
+    background_ = under.convertToFormat(QImage::Format_RGB32);
+    background_.setDevicePixelRatio(ratio);
+    canvas_ = background_.copy();
+    canvasOrigin_ = area.topLeft();
+    return true;
+}
+
+void CSelectPanelUI::paintEvent(QPaintEvent* event) {
+    const QRegion& region = event->region();
+    // What the panel did not ask for may have changed under it.
+    const bool unasked = !(region - asked_).isEmpty();
+    asked_ = QRegion();
+    // Under an opaque panel nothing was painted this time.
+    const bool underPainted = !canvasOn_;
+    if (canvasOn_ && canvas_.size() != size() * devicePixelRatioF()) DropCanvas();
+    if (canvasOn_) {
+        QPainter painter(this);
+        const qreal ratio = devicePixelRatioF();
+        for (CDeviceKeyButtonUI* key : std::as_const(keys_)) {
+            if (!key || !region.intersects(key->geometry())) continue;
+            const QPoint at = key->pos() * ratio;
+            if (!key->isHidden()) {
+                key->DrawOnto(canvas_, background_, at, false);
+            } else if (key->joined_.onCanvas) {
+                key->joined_.onCanvas = false;
+                const QRect gone(at, key->size() * ratio);
+                QPainter(&canvas_).drawImage(gone.topLeft(), background_, gone);
+            }
+        }
+        const QRect dirty = region.boundingRect() & rect();
+        painter.drawImage(QRectF(dirty), canvas_,
+                          QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));
+        // The canvas holds the panel's own pixels, right wherever it is shown (in a grab as
+        // well); what was under it may have changed when the panel moved in the window or was
+        // painted for something else: the next paint goes through and takes it again.
+        if (painter.deviceTransform().map(QPoint(0, 0)) != canvasOrigin_ || unasked) {
+            painter.end();
+            DropCanvas();
+        }
+        return;
+    }
+    CVerticalLayoutUI::paintEvent(event);
+    QPainter painter(this);
+    if (underPainted && TakeBackground(painter, region)) {
+        canvasOn_ = true;
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+        const qreal ratio = devicePixelRatioF();
+        for (CDeviceKeyButtonUI* key : std::as_const(keys_)) {
+            if (!key) continue;
+            key->joined_.onCanvas = false;
+            if (!key->isHidden()) key->DrawOnto(canvas_, background_, key->pos() * ratio, true);
+        }
+        painter.drawImage(0, 0, canvas_);
+        return;
+    }
+    for (CDeviceKeyButtonUI* key : std::as_const(keys_)) {
+        if (!key || key->isHidden() || !region.intersects(key->geometry())) continue;
+        painter.translate(key->pos());
+        key->PaintKey(painter);
+        painter.translate(-key->pos());
+    }
 }
 
 bool CSelectPanelUI::Press(const QPoint& at) {
@@ -242,6 +548,7 @@ bool CSelectPanelUI::Move(const QPoint& at, QWidget* source) {
         dragging_ = true;
         // The key the drag started on is not clicked.
         if (auto* button = qobject_cast<QAbstractButton*>(source)) button->setDown(false);
+        if (auto* key = dynamic_cast<CDeviceKeyButtonUI*>(source)) key->Repaint();
     }
     current_ = at;
     selection_ = QRect(start_, current_).normalized();

@@ -102,7 +102,8 @@ TEST_F(KeyPicture, LightIsDrawnInTheColourItWasGiven) {
     // Red, green and blue come back as given, on the screen as in the description.
     key.SetLight(PackKeyLight(250, 20, 90), 255, true);
     EXPECT_EQ(key.LightColor(), QColor(250, 20, 90));
-    const QImage shot = key.Widget()->grab().toImage();
+    // The panel draws its keys: the picture is the panel's, where the key is.
+    const QImage shot = panel->grab(key.geometry()).toImage();
     EXPECT_EQ(QColor(shot.pixel(shot.rect().center())), QColor(250, 20, 90));
     Json::Value described;
     key.Describe(described);
@@ -110,8 +111,70 @@ TEST_F(KeyPicture, LightIsDrawnInTheColourItWasGiven) {
     EXPECT_TRUE(described["lightShown"].asBool());
     // Without its light the key shows its own look.
     key.SetLight(PackKeyLight(250, 20, 90), 255, false);
-    const QImage dark = key.Widget()->grab().toImage();
+    const QImage dark = panel->grab(key.geometry()).toImage();
     EXPECT_EQ(QColor(dark.pixel(dark.rect().center())), QColor(0, 0, 0));
+}
+
+// The panel draws its keys from a canvas once it has been painted whole. What it shows must be
+// what drawing each key over the panel gives, after colours, flags, captions and keys come and
+// go, and changing colours alone must not send it back to painting everything.
+TEST_F(KeyPicture, CanvasShowsWhatTheKeysDrawnOneByOneShow) {
+    auto settle = [&] {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    };
+    auto shot = [&] {
+        return wnd->grab(QRect(panel->mapTo(wnd.get(), QPoint()), panel->size())).toImage();
+    };
+    // Largest difference of a channel between the two pictures.
+    auto differ = [](const QImage& a, const QImage& b) {
+        int most = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                most = std::max({most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                 std::abs(qBlue(p) - qBlue(q))});
+            }
+        return most;
+    };
+    settle();
+    ASSERT_TRUE(panel->HasCanvas());
+
+    const std::function<void()> steps[] = {
+        [&] {
+            keys[0]->SetLight(PackKeyLight(250, 20, 90), 255, true);
+            keys[1]->SetLight(PackKeyLight(10, 200, 30), 120, true);
+        },
+        [&] { keys[1]->SetLight(PackKeyLight(255, 255, 255), 255, true); },
+        [&] { keys[1]->SetKeyUnset(0); },
+        [&] { keys[1]->SetText(QStringLiteral("Tab")); },
+        [&] { keys[0]->SetLight(PackKeyLight(0, 0, 255), 0, true); },
+        [&] { keys[2]->SetVisible(false); },
+        [&] { keys[2]->SetVisible(true); },
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        steps[i]();
+        settle();
+        ASSERT_TRUE(panel->HasCanvas()) << i;
+        const QImage fromCanvas = shot();
+        panel->SetKeepsCanvas(false);
+        const QImage oneByOne = shot();
+        panel->SetKeepsCanvas(true);
+        ASSERT_EQ(fromCanvas.size(), oneByOne.size());
+        // Each way rounds on its own: a few levels of a channel apart at most.
+        EXPECT_LE(differ(fromCanvas, oneByOne), 3) << i;
+
+        settle();
+    }
+
+    // Colours alone keep the canvas.
+    ASSERT_TRUE(panel->HasCanvas());
+    for (int step = 0; step < 5; ++step) {
+        keys[0]->SetLight(PackKeyLight(uint8_t(step * 40), 90, 10), 255, true);
+        panel->UpdateKeys(keys[0]->geometry());
+        settle();
+        EXPECT_TRUE(panel->HasCanvas()) << step;
+    }
 }
 
 TEST_F(KeyPicture, CaptionThatLetsThePointerThroughLeavesTheClickToTheKey) {
