@@ -528,8 +528,17 @@ bool PaintSkinImage(QPainter& painter, const QRect& rect, const SkinImage& image
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         const QSize size = (QSizeF(rect.size()) * ratio).toSize();
         if (size.isEmpty()) return true;
+        // A large picture (a window's background) is not kept scaled: it would hold megabytes
+        // for what is seldom painted again. Its pieces are scaled as they are drawn.
+        constexpr qint64 kMostKeptPixels = 512 * 512;
         QPixmap shown = pixmap;
-        if (pixmap.size() != size) {
+        qreal sx = 1, sy = 1;  // picture pixels per pixel drawn
+        const bool scaledNow =
+            pixmap.size() != size && qint64(size.width()) * size.height() > kMostKeptPixels;
+        if (scaledNow) {
+            sx = qreal(pixmap.width()) / size.width();
+            sy = qreal(pixmap.height()) / size.height();
+        } else if (pixmap.size() != size) {
             const QString key =
                 QStringLiteral("%1@%2x%3").arg(image.file).arg(size.width()).arg(size.height());
             if (!QPixmapCache::find(key, &shown)) {
@@ -537,14 +546,19 @@ bool PaintSkinImage(QPainter& painter, const QRect& rect, const SkinImage& image
                 QPixmapCache::insert(key, shown);
             }
         }
-        // Copied 1:1 (source in the picture's pixels), piece by piece of what is painted again:
-        // Qt spreads one large copy over threads, and under live keys the pieces are the keys
-        // that changed.
+        // Copied piece by piece of what is painted again (source in the picture's pixels): Qt
+        // spreads one large copy over threads, and under live keys the pieces are small.
+        const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+        if (scaledNow) painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QRegion area = painter.hasClipping() ? painter.clipRegion() & rect : QRegion(rect);
-        for (const QRect& piece : area)
-            painter.drawPixmap(piece, shown,
-                               QRectF(QPointF(piece.topLeft() - rect.topLeft()) * ratio,
-                                      QSizeF(piece.size()) * ratio));
+        for (const QRect& piece : area) {
+            const QPointF from = QPointF(piece.topLeft() - rect.topLeft()) * ratio;
+            const QSizeF extent = QSizeF(piece.size()) * ratio;
+            painter.drawPixmap(
+                QRectF(piece), shown,
+                QRectF(from.x() * sx, from.y() * sy, extent.width() * sx, extent.height() * sy));
+        }
+        if (scaledNow) painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     } else {
         const QMargins& c = image.corner;
         qDrawBorderPixmap(&painter, rect, c, pixmap, pixmap.rect(), c);
