@@ -3,6 +3,8 @@
 
 #include <json/json.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPaintEngine>
@@ -282,6 +284,18 @@ void CDeviceKeyButtonUI::DrawOnto(QImage& canvas, const QImage& background, cons
                 j.weight[n] = uint8_t(left * k / 255);
             }
         }
+        // A key has few weights: each pixel keeps the index of its own among them, and a
+        // colour change works out only those.
+        int index[256];
+        std::fill(std::begin(index), std::end(index), -1);
+        j.levels.clear();
+        for (uint8_t& w : j.weight) {
+            if (index[w] < 0) {
+                index[w] = int(j.levels.size());
+                j.levels.push_back(w);
+            }
+            w = uint8_t(index[w]);
+        }
         again = true;
     }
     if (!again && j.onCanvas && j.colour == lightColor_) return;
@@ -292,8 +306,10 @@ void CDeviceKeyButtonUI::DrawOnto(QImage& canvas, const QImage& background, cons
     // x / 255 rounded down, for x up to 255 * 255.
     auto by255 = [](uint x) { return (x + 1 + (x >> 8)) >> 8; };
     QRgb add[256];
-    for (uint w = 0; w < 256; ++w)
-        add[w] = by255(red * w) << 16 | by255(green * w) << 8 | by255(blue * w);
+    for (size_t i = 0; i < j.levels.size(); ++i) {
+        const uint w = j.levels[i];
+        add[i] = by255(red * w) << 16 | by255(green * w) << 8 | by255(blue * w);
+    }
     const int width = j.base.width();
     for (int y = 0; y < j.base.height(); ++y) {
         const auto* b = reinterpret_cast<const QRgb*>(j.base.constScanLine(y));

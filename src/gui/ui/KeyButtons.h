@@ -126,11 +126,12 @@ class CDeviceKeyButtonUI : public CButtonUI {
     SkinImage lightImage_, keySetImage_, keyUnsetImage_;
     PaintCache cache_;
     // The key joined with what is under it, for the panel's canvas: each pixel is
-    // `base` + the light's colour * `weight` / 255 (the light's coverage left by the layer over
-    // it), which never carries out of a channel.
+    // `base` + the light's colour * its weight / 255 (the light's coverage left by the layer
+    // over it), which never carries out of a channel.
     struct Joined {
-        QImage base;  // opaque
-        std::vector<uint8_t> weight;
+        QImage base;                  // opaque
+        std::vector<uint8_t> weight;  // per pixel, the index of its weight in `levels`
+        std::vector<uint8_t> levels;
         int version = -1;  // of the layers
         int alpha = -1;    // 0 when no light is shown
         qreal ratio = 0;
