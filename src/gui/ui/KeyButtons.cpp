@@ -310,10 +310,13 @@ void CDeviceKeyButtonUI::DrawOnto(QImage& canvas, const QImage& background, cons
         const uint w = j.levels[i];
         add[i] = by255(red * w) << 16 | by255(green * w) << 8 | by255(blue * w);
     }
-    const int width = j.base.width();
-    for (int y = 0; y < j.base.height(); ++y) {
+    // Within the canvas, whatever the rounding of a fractional pixel ratio made of the key.
+    const QRect onto = QRect(at, j.base.size()) & canvas.rect();
+    if (onto.isEmpty() || onto.topLeft() != at) return;
+    const int width = onto.width();
+    for (int y = 0; y < onto.height(); ++y) {
         const auto* b = reinterpret_cast<const QRgb*>(j.base.constScanLine(y));
-        const uint8_t* w = j.weight.data() + size_t(y) * size_t(width);
+        const uint8_t* w = j.weight.data() + size_t(y) * size_t(j.base.width());
         auto* out = reinterpret_cast<QRgb*>(canvas.scanLine(at.y() + y)) + at.x();
         for (int x = 0; x < width; ++x)
             out[x] = b[x] + add[w[x]];
@@ -395,6 +398,12 @@ void CDeviceKeyButtonUI::leaveEvent(QEvent* event) {
 }
 
 // --- Select panel -----------------------------------------------------------------------
+
+CSelectPanelUI::~CSelectPanelUI() {
+    // The keys go after the panel: they must not tell it anything then.
+    for (CDeviceKeyButtonUI* key : std::as_const(keys_))
+        if (key) key->drawnByPanel_ = false;
+}
 
 bool CSelectPanelUI::AddAt(CControlUI* control, int index) {
     if (!CVerticalLayoutUI::AddAt(control, index)) return false;

@@ -154,6 +154,7 @@ class CDeviceKeyButtonUI : public CButtonUI {
 // out of the panel, are drawn one by one over what is under them each time.
 class CSelectPanelUI : public CVerticalLayoutUI {
   public:
+    ~CSelectPanelUI() override;
     QString GetClass() const override { return QStringLiteral("SelectPanel"); }
     bool AddAt(CControlUI* control, int index) override;
     // Repaints the area of keys (panel coordinates) whose look changed.
