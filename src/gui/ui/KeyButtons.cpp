@@ -4,6 +4,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -298,9 +299,9 @@ void CDeviceKeyButtonUI::DrawOnto(QImage& canvas, const QImage& background, cons
         }
         again = true;
     }
-    if (!again && j.onCanvas && j.colour == lightColor_) return;
+    if (!again && j.joinedShown && j.colour == lightColor_) return;
     j.colour = lightColor_;
-    j.onCanvas = true;
+    j.onCanvas = j.joinedShown = true;
     const uint red = lightColor_ & 0xFF, green = lightColor_ >> 16 & 0xFF,
                blue = lightColor_ >> 8 & 0xFF;
     // x / 255 rounded down, for x up to 255 * 255.
@@ -321,6 +322,15 @@ void CDeviceKeyButtonUI::DrawOnto(QImage& canvas, const QImage& background, cons
         for (int x = 0; x < width; ++x)
             out[x] = b[x] + add[w[x]];
     }
+}
+
+bool CDeviceKeyButtonUI::AlphaKeepsMoving() {
+    const int alpha = showLight_ ? lightAlpha_ : 0;
+    const bool moved = alpha != joined_.lastAlpha;
+    const bool keeps = moved && joined_.alphaMoved;
+    joined_.lastAlpha = alpha;
+    joined_.alphaMoved = moved;
+    return keeps;
 }
 
 void CDeviceKeyButtonUI::PaintKey(QPainter& painter) {
@@ -513,17 +523,30 @@ void CSelectPanelUI::paintEvent(QPaintEvent* event) {
     if (canvasOn_) {
         QPainter painter(this);
         const qreal ratio = devicePixelRatioF();
+        // Keys drawn layer by layer on the canvas: hidden ones (their area shows what is under
+        // them again) and those whose alpha keeps changing.
+        std::optional<QPainter> direct;
         for (CDeviceKeyButtonUI* key : std::as_const(keys_)) {
             if (!key || !region.intersects(key->geometry())) continue;
             const QPoint at = key->pos() * ratio;
-            if (!key->isHidden()) {
+            const bool hidden = key->isHidden();
+            if (hidden && !key->joined_.onCanvas) continue;
+            if (!hidden && !key->AlphaKeepsMoving()) {
                 key->DrawOnto(canvas_, background_, at, false);
-            } else if (key->joined_.onCanvas) {
-                key->joined_.onCanvas = false;
-                const QRect gone(at, key->size() * ratio);
-                QPainter(&canvas_).drawImage(gone.topLeft(), background_, gone);
+                continue;
             }
+            if (!direct) direct.emplace(&canvas_);
+            direct->setCompositionMode(QPainter::CompositionMode_Source);
+            direct->drawImage(QPointF(key->pos()), background_, QRectF(at, key->size() * ratio));
+            direct->setCompositionMode(QPainter::CompositionMode_SourceOver);
+            key->joined_.onCanvas = !hidden;
+            key->joined_.joinedShown = false;
+            if (hidden) continue;
+            direct->translate(key->pos());
+            key->PaintKey(*direct);
+            direct->translate(-key->pos());
         }
+        if (direct) direct->end();
         const QRect dirty = region.boundingRect() & rect();
         painter.drawImage(QRectF(dirty), canvas_,
                           QRectF(QPointF(dirty.topLeft()) * ratio, QSizeF(dirty.size()) * ratio));

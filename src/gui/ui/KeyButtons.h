@@ -135,9 +135,15 @@ class CDeviceKeyButtonUI : public CButtonUI {
         int version = -1;  // of the layers
         int alpha = -1;    // 0 when no light is shown
         qreal ratio = 0;
-        uint32_t colour = 0;  // on the canvas now
-        bool onCanvas = false;
+        uint32_t colour = 0;       // of the joined drawing on the canvas
+        bool joinedShown = false;  // the canvas shows the joined drawing in `colour`
+        bool onCanvas = false;     // the key is drawn on the canvas, one way or the other
+        int lastAlpha = -1;        // at the panel's last paint of the key
+        bool alphaMoved = false;
     } joined_;
+    // True when the light's alpha changed at this paint and the one before (music fades it at
+    // every step): joining the key again each time would cost more than drawing it.
+    bool AlphaKeepsMoving();
 };
 
 // The panel of a device picture: it holds the key buttons (floating at their places) and lets

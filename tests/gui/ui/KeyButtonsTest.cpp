@@ -123,8 +123,11 @@ TEST_F(KeyPicture, CanvasShowsWhatTheKeysDrawnOneByOneShow) {
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
     };
+    // The panel as the window shows it; the panel asks for the paint, so that the grab keeps
+    // its canvas.
     auto shot = [&] {
-        return wnd->grab(QRect(panel->mapTo(wnd.get(), QPoint()), panel->size())).toImage();
+        panel->UpdateKeys(panel->rect());
+        return wnd->grab().toImage().copy(QRect(panel->mapTo(wnd.get(), QPoint()), panel->size()));
     };
     // Largest difference of a channel between the two pictures.
     auto differ = [](const QImage& a, const QImage& b) {
@@ -166,6 +169,23 @@ TEST_F(KeyPicture, CanvasShowsWhatTheKeysDrawnOneByOneShow) {
 
         settle();
     }
+
+    // Music fades its lights at every step: a key whose alpha keeps changing is drawn layer by
+    // layer, then joined again once it stays.
+    const int alphas[] = {60, 110, 160, 210, 210, 210};
+    std::vector<QImage> fading;
+    for (int alpha : alphas) {
+        keys[1]->SetLight(PackKeyLight(10, 200, 30), alpha, true);
+        fading.push_back(shot());
+        EXPECT_TRUE(panel->HasCanvas()) << alpha;
+    }
+    panel->SetKeepsCanvas(false);
+    for (size_t i = 0; i < std::size(alphas); ++i) {
+        keys[1]->SetLight(PackKeyLight(10, 200, 30), alphas[i], true);
+        EXPECT_LE(differ(fading[i], shot()), 3) << alphas[i];
+    }
+    panel->SetKeepsCanvas(true);
+    settle();
 
     // Colours alone keep the canvas.
     ASSERT_TRUE(panel->HasCanvas());
