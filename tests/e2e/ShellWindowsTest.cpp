@@ -142,7 +142,12 @@ TEST_F(ShellWindows, MusicWindowOkSendsTheGroupColourToTheHelperAndKeepsTheGroup
     EXPECT_TRUE(WaitUntil([&] {
         return ReadText(heard).find("\"data\":\"" + block + "\"", before) != std::string::npos;
     })) << ReadText(heard).substr(before);
-    const Json::Value info = ReadJson(DataDir() + "AudioFile.json")["Device"]["AudioLightInfo"];
+    // The file is written after the helper is told.
+    Json::Value info;
+    EXPECT_TRUE(WaitUntil([&] {
+        info = ReadJson(DataDir() + "AudioFile.json")["Device"]["AudioLightInfo"];
+        return info["nAudioStyle"].asInt() == 3;
+    }));
     EXPECT_EQ(info["nAudioStyle"].asInt(), 3);
     EXPECT_EQ(info["nStyleR3"].asInt(), 9);
     EXPECT_EQ(info["nStyleG3"].asInt(), 0);
