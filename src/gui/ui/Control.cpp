@@ -2,6 +2,7 @@
 #include "gui/ui/Control.h"
 
 #include <json/json.h>
+
 #include <qdrawutil.h>
 #include <QFileInfo>
 #include <QPainter>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStyleOption>
 #include <QSvgRenderer>
+#include <algorithm>
 
 #include "gui/ui/PaintManager.h"
 #include "gui/ui/Resources.h"
@@ -422,12 +424,7 @@ QString CControlUI::ImageUrl(const QString& value) {
     return QStringLiteral("url(\"%1\")").arg(image.file);
 }
 
-void CControlUI::UpdateStyle() {
-    if (!UsesStyleSheet()) {
-        self_->update();
-        return;
-    }
-    const QString selector = QtClassName(self_);
+QString CControlUI::LookRules(const QString& selector) const {
     QString sheet;
     for (const char* state : kStates) {
         QStringList decls;
@@ -487,8 +484,117 @@ void CControlUI::UpdateStyle() {
             sheet += selector + QLatin1String(state) + QLatin1String(" {") +
                      decls.join(QLatin1Char(';')) + QLatin1String("}\n");
     }
-    sheet += ExtraStyle();
+    return sheet;
+}
+
+void CControlUI::UpdateStyle() {
+    if (!UsesStyleSheet()) {
+        self_->update();
+        return;
+    }
+    // Sub-control rules select more than the control: those stay the control's own.
+    const QString extra = ExtraStyle();
+    if (LookScope* scope = LookScope::Current(); scope && extra.isEmpty()) {
+        scope->Defer(this);
+        return;
+    }
+    if (extra.isEmpty() && self_->styleSheet().isEmpty() && SharesItsLook()) return;
+    const QString sheet = LookRules(QtClassName(self_)) + extra;
     if (sheet != self_->styleSheet()) self_->setStyleSheet(sheet);
+}
+
+namespace {
+
+// The shared looks: each look's rules, selected by the control's Qt class and look number.
+struct SharedLooks {
+    QHash<QString, int> numbers;  // Qt class and rules (selector "@") -> number
+    QStringList rules;            // by number
+    LookScope* current = nullptr;
+};
+
+SharedLooks& Looks() {
+    static SharedLooks looks;
+    return looks;
+}
+
+const char kLookProperty[] = "look";
+
+}  // namespace
+
+bool CControlUI::SharesItsLook() const {
+    bool ok = false;
+    const int number = self_->property(kLookProperty).toString().toInt(&ok);
+    if (!ok) return false;
+    const auto it = Looks().numbers.constFind(QtClassName(self_) + QLatin1Char('\n') +
+                                              LookRules(QStringLiteral("@")));
+    return it != Looks().numbers.constEnd() && *it == number;
+}
+
+QString CControlUI::LookSheet() const {
+    if (!self_->styleSheet().isEmpty()) return self_->styleSheet();
+    bool ok = false;
+    const int number = self_->property(kLookProperty).toString().toInt(&ok);
+    return ok && number >= 0 && number < Looks().rules.size() ? Looks().rules[number] : QString();
+}
+
+LookScope::LookScope() : outer_(Looks().current) {
+    Looks().current = this;
+}
+
+LookScope::~LookScope() {
+    Looks().current = outer_;
+    // Not closed: the controls take their looks as their own.
+    if (!closed_)
+        for (const QPointer<QWidget>& widget : std::as_const(deferred_))
+            if (CControlUI* control = widget ? CControlUI::From(widget) : nullptr) {
+                control->lookDeferred_ = false;
+                control->UpdateStyle();
+            }
+}
+
+LookScope* LookScope::Current() {
+    return Looks().current;
+}
+
+void LookScope::Defer(CControlUI* control) {
+    // Looked at once when the scope closes, however often its look changed meanwhile.
+    if (control->lookDeferred_) return;
+    control->lookDeferred_ = true;
+    deferred_.append(control->Widget());
+}
+
+void LookScope::Close(CControlUI* root) {
+    if (!root) return;  // nothing to hold the rules: the controls keep their own looks
+    closed_ = true;
+    SharedLooks& looks = Looks();
+    for (const QPointer<QWidget>& widget : std::as_const(deferred_)) {
+        CControlUI* control = widget ? CControlUI::From(widget) : nullptr;
+        if (!control) continue;
+        control->lookDeferred_ = false;
+        const QString rules = control->LookRules(QStringLiteral("@"));
+        if (rules.isEmpty()) continue;
+        const QString qtClass = QtClassName(widget);
+        const QString key = qtClass + QLatin1Char('\n') + rules;
+        auto it = looks.numbers.constFind(key);
+        if (it == looks.numbers.constEnd()) {
+            it = looks.numbers.insert(key, int(looks.rules.size()));
+            QString shared = rules;
+            shared.replace(QStringLiteral("@"),
+                           QStringLiteral("%1[look=\"%2\"]").arg(qtClass).arg(*it));
+            looks.rules.append(shared);
+        }
+        widget->setProperty(kLookProperty, QString::number(*it));
+        for (LookScope* scope = this; scope; scope = scope->outer_)
+            scope->used_.insert(*it);
+    }
+    deferred_.clear();
+    if (used_.isEmpty()) return;
+    QList<int> numbers(used_.begin(), used_.end());
+    std::sort(numbers.begin(), numbers.end());
+    QString sheet = root->Widget()->styleSheet();
+    for (int number : numbers)
+        sheet += looks.rules[number];
+    root->Widget()->setStyleSheet(sheet);
 }
 
 void CControlUI::PaintLook(QPainter& painter, const QRect& rect) const {

@@ -8,7 +8,9 @@
 #include <QMargins>
 #include <QPair>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -56,6 +58,8 @@ class CControlUI {
     CControlUI& operator=(const CControlUI&) = delete;
 
     static CControlUI* From(QObject* object);
+    // The style sheet that gives the control its look: its own, or the rule of its shared look.
+    QString LookSheet() const;
 
     QWidget* Widget() const { return self_; }
     // The skin class name ("Button", "DeviceKeyButton"); pages compare it to recognise controls.
@@ -150,6 +154,11 @@ class CControlUI {
     static QString ImageUrl(const QString& value);
 
   private:
+    friend class LookScope;
+    // The control's look as style-sheet rules; `selector` selects the control.
+    QString LookRules(const QString& selector) const;
+    // True while the control's look is the shared look it was given.
+    bool SharesItsLook() const;
     bool SetLookAttribute(const QString& name, const QString& value);
     void ApplySize();
     void ApplyFont();
@@ -168,6 +177,34 @@ class CControlUI {
     QRect floatPos_;
     int font_ = -1;
     QMap<QString, QString> look_;
+    bool lookDeferred_ = false;  // waits for its build's shared looks
+};
+
+// The looks of the controls built while a scope is open are shared: a control whose look is a
+// plain set of rules gets the number of that look (its "look" property) instead of a style
+// sheet of its own, and the scope puts the rules of the looks its controls use on the root of
+// what was built, once, when it closes. A widget with a style sheet of its own costs Qt its own
+// style object and caches; hundreds of them cost megabytes. Looks changed after the build are
+// the controls' own again. Scopes nest; each puts its looks on its own root.
+class LookScope {
+  public:
+    LookScope();
+    ~LookScope();
+    LookScope(const LookScope&) = delete;
+    LookScope& operator=(const LookScope&) = delete;
+
+    // The open scope, or null.
+    static LookScope* Current();
+    // Takes the control's look when the scope closes.
+    void Defer(CControlUI* control);
+    // Gives the deferred controls their looks and `root` the rules of the looks used.
+    void Close(CControlUI* root);
+
+  private:
+    LookScope* outer_;
+    QList<QPointer<QWidget>> deferred_;
+    QSet<int> used_;
+    bool closed_ = false;
 };
 
 // Value parsers shared by the controls and the skin builder. Colours are "#AARRGGBB",

@@ -64,7 +64,11 @@ CControlUI* CDialogBuilder::Create(const QString& skin, IDialogBuilderCallback* 
     errors_.clear();
     callback_ = callback;
     manager_ = manager;
-    return BuildFile(CResourceManager::Instance().SkinFilePath(skin), parent, 0);
+    // The controls of one build share their looks (see LookScope).
+    LookScope looks;
+    CControlUI* root = BuildFile(CResourceManager::Instance().SkinFilePath(skin), parent, 0);
+    looks.Close(root);
+    return root;
 }
 
 void CDialogBuilder::Error(const QString& path, qint64 line, const QString& text) {

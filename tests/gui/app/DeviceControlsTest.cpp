@@ -113,7 +113,7 @@ TEST_F(DeviceControls, EntryTakesTheImagesAndNameOfItsKind) {
         entry->SetKind(c.kind, c.variant);
         const std::string at = std::to_string(c.kind) + "/" + std::to_string(c.variant);
         auto* select = dynamic_cast<COptionUI*>(Sub(entry, "device_select"));
-        const QString style = select->styleSheet();
+        const QString style = select->LookSheet();
         EXPECT_TRUE(style.contains(QStringLiteral("%1_normal.png").arg(c.image))) << at;
         EXPECT_TRUE(style.contains(QStringLiteral("%1_selected.png").arg(c.image))) << at;
         EXPECT_EQ(Sub(entry, "device_select_name")->GetText(), QLatin1String(c.name)) << at;
@@ -123,10 +123,10 @@ TEST_F(DeviceControls, EntryTakesTheImagesAndNameOfItsKind) {
         entry->MarkSynchronised(true);
         EXPECT_TRUE(entry->IsSynchronised()) << at;
         EXPECT_TRUE(
-            select->styleSheet().contains(QStringLiteral("%1_synchro_selected.png").arg(c.image)))
+            select->LookSheet().contains(QStringLiteral("%1_synchro_selected.png").arg(c.image)))
             << at;
         entry->MarkSynchronised(false);
-        EXPECT_FALSE(select->styleSheet().contains(QStringLiteral("synchro"))) << at;
+        EXPECT_FALSE(select->LookSheet().contains(QStringLiteral("synchro"))) << at;
     }
 }
 

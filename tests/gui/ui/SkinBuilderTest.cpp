@@ -61,6 +61,34 @@ TEST_F(SkinBuilder, PlacesNestedLayoutsIncludesFloatsAndTabs) {
     EXPECT_TRUE(wnd->Of(QStringLiteral("tabselect")).empty());
 }
 
+// Controls of one build with the same look share it: no style sheet of their own, one rule on
+// the build's root. A look changed afterwards is the control's own.
+TEST_F(SkinBuilder, ControlsOfABuildShareTheirLooks) {
+    auto wnd = Open(QStringLiteral("looks.xml"));
+    CControlUI* a = wnd->FindControl(QStringLiteral("a"));
+    CControlUI* b = wnd->FindControl(QStringLiteral("b"));
+    CControlUI* c = wnd->FindControl(QStringLiteral("c"));
+    ASSERT_TRUE(a && b && c);
+    for (CControlUI* control : {a, b, c})
+        EXPECT_TRUE(control->Widget()->styleSheet().isEmpty()) << control->GetName().toStdString();
+    EXPECT_EQ(a->Widget()->property("look"), b->Widget()->property("look"));
+    EXPECT_NE(a->Widget()->property("look"), c->Widget()->property("look"));
+    EXPECT_EQ(wnd->FindControl(QStringLiteral("root"))
+                  ->Widget()
+                  ->styleSheet()
+                  .count(QStringLiteral("[look=")),
+              2);
+    // The rules reach the controls.
+    EXPECT_EQ(a->Widget()->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+    EXPECT_EQ(b->Widget()->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+    EXPECT_EQ(c->Widget()->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+
+    a->SetTextColor(QColor(0, 0, 255));
+    EXPECT_TRUE(a->Widget()->styleSheet().contains(QStringLiteral("rgba(0,0,255,255)")));
+    EXPECT_EQ(a->Widget()->palette().color(QPalette::ButtonText), QColor(0, 0, 255));
+    EXPECT_EQ(b->Widget()->palette().color(QPalette::ButtonText), QColor(255, 0, 0));
+}
+
 TEST_F(SkinBuilder, AppliesStylesFontsAndBuildsCustomClasses) {
     auto wnd = Open(QStringLiteral("XML_LAYOUT"));
     CControlUI* title = wnd->FindControl(QStringLiteral("title_text"));
@@ -69,8 +97,7 @@ TEST_F(SkinBuilder, AppliesStylesFontsAndBuildsCustomClasses) {
     EXPECT_TRUE(title->Widget()->font().bold());
     EXPECT_EQ(wnd->FindControl(QStringLiteral("share_a"))->Widget()->font().pixelSize(), 12);
     EXPECT_TRUE(wnd->FindControl(QStringLiteral("inc_btn"))
-                    ->Widget()
-                    ->styleSheet()
+                    ->LookSheet()
                     .contains(QStringLiteral("rgba(255,0,0,255)")));
 
     // The factory's class, with its own attribute.
