@@ -70,6 +70,11 @@ const LookRule* FindLookRule(const QString& name) {
     return nullptr;
 }
 
+// Stands for the selector in a shared look's rules: a character no rule holds.
+QString LookSelector() {
+    return QString(QChar(1));
+}
+
 // The Qt class a style sheet selects the control by (our classes carry no meta-object of
 // their own, but a custom control might).
 QString QtClassName(const QWidget* w) {
@@ -507,7 +512,7 @@ namespace {
 
 // The shared looks: each look's rules, selected by the control's Qt class and look number.
 struct SharedLooks {
-    QHash<QString, int> numbers;  // Qt class and rules (selector "@") -> number
+    QHash<QString, int> numbers;  // Qt class and rules (selector LookSelector()) -> number
     QStringList rules;            // by number
     LookScope* current = nullptr;
 };
@@ -526,7 +531,7 @@ bool CControlUI::SharesItsLook() const {
     const int number = self_->property(kLookProperty).toString().toInt(&ok);
     if (!ok) return false;
     const auto it = Looks().numbers.constFind(QtClassName(self_) + QLatin1Char('\n') +
-                                              LookRules(QStringLiteral("@")));
+                                              LookRules(LookSelector()));
     return it != Looks().numbers.constEnd() && *it == number;
 }
 
@@ -571,7 +576,7 @@ void LookScope::Close(CControlUI* root) {
         CControlUI* control = widget ? CControlUI::From(widget) : nullptr;
         if (!control) continue;
         control->lookDeferred_ = false;
-        const QString rules = control->LookRules(QStringLiteral("@"));
+        const QString rules = control->LookRules(LookSelector());
         if (rules.isEmpty()) continue;
         const QString qtClass = QtClassName(widget);
         const QString key = qtClass + QLatin1Char('\n') + rules;
@@ -579,8 +584,7 @@ void LookScope::Close(CControlUI* root) {
         if (it == looks.numbers.constEnd()) {
             it = looks.numbers.insert(key, int(looks.rules.size()));
             QString shared = rules;
-            shared.replace(QStringLiteral("@"),
-                           QStringLiteral("%1[look=\"%2\"]").arg(qtClass).arg(*it));
+            shared.replace(LookSelector(), QStringLiteral("%1[look=\"%2\"]").arg(qtClass).arg(*it));
             looks.rules.append(shared);
         }
         widget->setProperty(kLookProperty, QString::number(*it));
