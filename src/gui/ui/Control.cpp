@@ -524,12 +524,18 @@ SharedLooks& Looks() {
 
 const char kLookProperty[] = "look";
 
+// The number of the shared look a control was given, or -1.
+int LookNumber(const QWidget* widget) {
+    bool ok = false;
+    const int number = widget->property(kLookProperty).toString().toInt(&ok);
+    return ok && number >= 0 && number < Looks().rules.size() ? number : -1;
+}
+
 }  // namespace
 
 bool CControlUI::SharesItsLook() const {
-    bool ok = false;
-    const int number = self_->property(kLookProperty).toString().toInt(&ok);
-    if (!ok) return false;
+    const int number = LookNumber(self_);
+    if (number < 0) return false;
     const auto it = Looks().numbers.constFind(QtClassName(self_) + QLatin1Char('\n') +
                                               LookRules(LookSelector()));
     return it != Looks().numbers.constEnd() && *it == number;
@@ -537,9 +543,8 @@ bool CControlUI::SharesItsLook() const {
 
 QString CControlUI::LookSheet() const {
     if (!self_->styleSheet().isEmpty()) return self_->styleSheet();
-    bool ok = false;
-    const int number = self_->property(kLookProperty).toString().toInt(&ok);
-    return ok && number >= 0 && number < Looks().rules.size() ? Looks().rules[number] : QString();
+    const int number = LookNumber(self_);
+    return number < 0 ? QString() : Looks().rules[number];
 }
 
 LookScope::LookScope() : outer_(Looks().current) {
