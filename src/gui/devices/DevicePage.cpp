@@ -69,6 +69,7 @@ void CTalvenUSBDevice::SetPowerItem(CMpDevicePowerUI* power) {
 void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
                             std::shared_ptr<SyncEngine> sync) {
     model_ = &model;
+    host_ = &host;
     if (power_) power_->ShowPowerLayout(model.HasStatus() != 0);
     {
         // The page shows the stored profile from the start; the device's own state joins it
@@ -85,14 +86,48 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
     }
     AddController(std::make_unique<FunctionTabController>(*this));
     if (kind_ == 2) SelectSettingsTab(0);
-    // A device without lights (the headset) opens on its first page of its own.
-    if (const int first = FirstFunctionPage(kind_); first != kLightingPage)
-        SelectFunctionPage(first);
     CLightControlUI* light = KindHasFunctionPage(kind_, kLightingPage) ? LightItem() : nullptr;
     if (light) {
         light->SetDeviceKind(kind_);
         AddController(std::make_unique<LightController>(*light, model, *this, std::move(sync)));
     }
+    // The other function pages' editors are built when one of them is first opened, all
+    // together: a controller may work on more than one of them.
+    const std::vector<CContainerUI*> deferred = DeferredParts();
+    if (deferred.empty()) BindEditors();
+    for (CContainerUI* part : deferred)
+        part->SetDeferredHandler([this] { BuildEditors(); });
+    // A device without lights (the headset) opens on its first page of its own.
+    if (const int first = FirstFunctionPage(kind_); first != kLightingPage)
+        SelectFunctionPage(first);
+    Refresh();
+}
+
+std::vector<CContainerUI*> CTalvenUSBDevice::DeferredParts() const {
+    std::vector<CContainerUI*> parts;
+    for (QWidget* w : findChildren<QWidget*>())
+        if (auto* box = dynamic_cast<CContainerUI*>(w); box && box->HasDeferredChildren())
+            parts.push_back(box);
+    return parts;
+}
+
+void CTalvenUSBDevice::BuildEditors() {
+    if (editorsBound_ || !model_) return;
+    for (CContainerUI* part : DeferredParts())
+        part->BuildDeferredChildren();
+    BindEditors();
+    Refresh();
+}
+
+bool CTalvenUSBDevice::EditorsBuilt() const {
+    return editorsBound_;
+}
+
+void CTalvenUSBDevice::BindEditors() {
+    if (editorsBound_ || !model_ || !host_) return;
+    editorsBound_ = true;
+    DeviceModel& model = *model_;
+    IShellHost& host = *host_;
     if (auto* editor = dynamic_cast<CKeySetControlUI*>(Sub("KeySetControlItem"))) {
         auto keys = std::make_unique<KeyController>(*editor, *this, model, host);
         keys_ = keys.get();
@@ -107,39 +142,40 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
     }
     if (auto* macros = dynamic_cast<CMacroControlUI*>(Sub("MacroControlItem")))
         AddController(std::make_unique<MacroController>(*macros, *this, model, host));
-    Refresh();
 }
 
 void CTalvenUSBDevice::AddController(std::unique_ptr<PageController> controller) {
     if (controller) controllers_.push_back(std::move(controller));
 }
 
+// By index: a controller may join while the others are asked (a function tab's route builds
+// the editors of the page it opens).
 bool CTalvenUSBDevice::Route(const TNotifyUI& msg) {
-    for (const auto& c : controllers_)
-        if (c->Route(msg)) return true;
+    for (size_t i = 0; i < controllers_.size(); ++i)
+        if (controllers_[i]->Route(msg)) return true;
     return false;
 }
 
 void CTalvenUSBDevice::OnOperationDone(const OperationDone& done) {
-    for (const auto& c : controllers_)
-        c->OnOperationDone(done);
+    for (size_t i = 0; i < controllers_.size(); ++i)
+        controllers_[i]->OnOperationDone(done);
 }
 
 bool CTalvenUSBDevice::OnShellTimer(int id) {
-    for (const auto& c : controllers_)
-        if (c->OnShellTimer(id)) return true;
+    for (size_t i = 0; i < controllers_.size(); ++i)
+        if (controllers_[i]->OnShellTimer(id)) return true;
     return false;
 }
 
 bool CTalvenUSBDevice::OnHookEvent(int mode, const HookEvent& event) {
-    for (const auto& c : controllers_)
-        if (c->OnHookEvent(mode, event)) return true;
+    for (size_t i = 0; i < controllers_.size(); ++i)
+        if (controllers_[i]->OnHookEvent(mode, event)) return true;
     return false;
 }
 
 void CTalvenUSBDevice::OnLeaving() {
-    for (const auto& c : controllers_)
-        c->OnLeaving();
+    for (size_t i = 0; i < controllers_.size(); ++i)
+        controllers_[i]->OnLeaving();
 }
 
 void CTalvenUSBDevice::Refresh() {
@@ -162,8 +198,8 @@ void CTalvenUSBDevice::Refresh() {
             CResourceManager::Instance().GetText(QStringLiteral("device_battery_unknown")));
     if (CControlUI* row = Sub("device_battery_row")) row->SetVisible(model_->HasStatus() != 0);
     RefreshKeyCaptions();
-    for (const auto& c : controllers_)
-        c->Refresh();
+    for (size_t i = 0; i < controllers_.size(); ++i)
+        controllers_[i]->Refresh();
 }
 
 CControlUI* CTalvenUSBDevice::GetSelectPanel() const {

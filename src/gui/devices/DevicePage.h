@@ -38,6 +38,10 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     // model. `host` gives the controllers the window's prompts and dialogs, `sync` the light
     // synchronisation the model takes part in (none: the page offers no same-mode press).
     void Bind(DeviceModel& model, IShellHost& host, std::shared_ptr<SyncEngine> sync = nullptr);
+    // The editors of the function pages other than lighting are built when one of those pages
+    // is first opened (their containers are lazy in the page's layout), and bound then.
+    void BuildEditors();
+    bool EditorsBuilt() const;
     // An editor's controller joins the page's routing.
     void AddController(std::unique_ptr<PageController> controller);
     // Hands a notification to the controllers; true when one took it.
@@ -90,9 +94,14 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
 
   private:
     CControlUI* Sub(const char* name) const;
+    // The page's containers whose children are not built yet.
+    std::vector<CContainerUI*> DeferredParts() const;
+    void BindEditors();
 
     const int kind_;
     DeviceModel* model_ = nullptr;
+    IShellHost* host_ = nullptr;
+    bool editorsBound_ = false;
     CDeviceOptionUI* entry_ = nullptr;
     CMpDevicePowerUI* power_ = nullptr;
     QPointer<QWidget> profileItem_, lightItem_;

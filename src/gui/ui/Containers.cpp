@@ -221,6 +221,31 @@ void CContainerUI::ApplyScale() {
     ApplyLayoutMetrics();
 }
 
+void CContainerUI::DeferChildren(std::function<QStringList()> build) {
+    deferred_ = std::move(build);
+}
+
+void CContainerUI::NeedChildren() {
+    if (!deferred_) return;
+    if (deferredHandler_)
+        deferredHandler_();
+    else
+        BuildDeferredChildren();
+}
+
+QStringList CContainerUI::BuildDeferredChildren() {
+    // Taken first: a build that shows this container asks again.
+    const std::function<QStringList()> build = std::move(deferred_);
+    deferred_ = nullptr;
+    return build ? build() : QStringList();
+}
+
+void CContainerUI::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown some other way than by a tab layout choosing it.
+    NeedChildren();
+}
+
 void CContainerUI::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // Only what is to be painted again: under live keys that is their own small areas, and a
@@ -264,6 +289,9 @@ bool CTabLayoutUI::Remove(CControlUI* control) {
 
 void CTabLayoutUI::ShowCurrent() {
     const QList<CControlUI*> items = Items();
+    // Built before it shows, so that it never shows empty.
+    if (current_ >= 0 && current_ < items.size())
+        if (auto* chosen = dynamic_cast<CContainerUI*>(items[current_])) chosen->NeedChildren();
     for (int i = 0; i < items.size(); ++i)
         items[i]->SetVisible(i == current_);
 }

@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include "gui/ui/Control.h"
@@ -51,6 +54,20 @@ class CContainerUI : public QWidget, public CControlUI {
     void SetManager(CPaintManagerUI* manager) override;
     void ApplyScale() override;
 
+    // Children built only when they are first needed (a skin container marked lazy="true"): a
+    // page seldom opened costs no widgets until it is. `build` adds them and gives the problems
+    // it met (as CDialogBuilder::Errors).
+    void DeferChildren(std::function<QStringList()> build);
+    bool HasDeferredChildren() const { return bool(deferred_); }
+    // The deferred children are needed (the container is about to show): the handler decides
+    // how they are built (its owner builds several together), or they are built at once.
+    void NeedChildren();
+    void SetDeferredHandler(std::function<void()> handler) {
+        deferredHandler_ = std::move(handler);
+    }
+    // Builds the deferred children now (nothing when there are none); the problems met.
+    QStringList BuildDeferredChildren();
+
   protected:
     // The widget the children live in: the container itself, or the inner widget of its
     // scroll area.
@@ -58,6 +75,7 @@ class CContainerUI : public QWidget, public CControlUI {
     QList<CControlUI*> Items() const;
     bool UsesStyleSheet() const override { return false; }
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
   private:
     void BuildLayout(QWidget* host);
@@ -70,6 +88,8 @@ class CContainerUI : public QWidget, public CControlUI {
     QList<QPointer<QWidget>> items_;
     QMargins inset_;
     int childPadding_ = 0;
+    std::function<QStringList()> deferred_;
+    std::function<void()> deferredHandler_;
 };
 
 class CVerticalLayoutUI : public CContainerUI {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/ui/DialogBuilder.h"
 
+#include <utility>
+
 #include <QFile>
 #include <QXmlStreamReader>
 
@@ -77,13 +79,31 @@ void CDialogBuilder::Error(const QString& path, qint64 line, const QString& text
     errors_.append(message);
 }
 
+qint64 CDialogBuilder::Line(const QXmlStreamReader& xml) const {
+    return lineBase_ + xml.lineNumber();
+}
+
 CControlUI* CDialogBuilder::BuildFile(const QString& path, CControlUI* parent, int depth) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         Error(path, 0, QStringLiteral("the skin file cannot be read"));
         return nullptr;
     }
-    QXmlStreamReader xml(&file);
+    // Read as text: a lazy container keeps a piece of it.
+    QString source = QString::fromUtf8(file.readAll());
+    if (source.startsWith(QChar(0xFEFF))) source.remove(0, 1);
+    const QString* outerSource = std::exchange(source_, &source);
+    const qint64 outerBase = std::exchange(lineBase_, 0);
+    struct Restore {
+        CDialogBuilder* b;
+        const QString* source;
+        qint64 base;
+        ~Restore() {
+            b->source_ = source;
+            b->lineBase_ = base;
+        }
+    } restore{this, outerSource, outerBase};
+    QXmlStreamReader xml(source);
     CControlUI* root = nullptr;
     if (xml.readNextStartElement()) {
         if (Is(xml.name(), "Window")) {
@@ -92,7 +112,7 @@ CControlUI* CDialogBuilder::BuildFile(const QString& path, CControlUI* parent, i
                 if (Is(xml.name(), "Font") || Is(xml.name(), "Style") ||
                     Is(xml.name(), "Default")) {
                     const QString element = xml.name().toString();
-                    const qint64 line = xml.lineNumber();
+                    const qint64 line = Line(xml);
                     AttributeList attributes = ToAttributeList(xml.attributes());
                     xml.skipCurrentElement();
                     if (!manager_) continue;
@@ -138,7 +158,7 @@ CControlUI* CDialogBuilder::BuildFile(const QString& path, CControlUI* parent, i
         }
     }
     if (xml.hasError()) {
-        Error(path, xml.lineNumber(),
+        Error(path, Line(xml),
               QStringLiteral("not well-formed XML (column %1): %2")
                   .arg(xml.columnNumber())
                   .arg(xml.errorString()));
@@ -155,7 +175,7 @@ CControlUI* CDialogBuilder::BuildFile(const QString& path, CControlUI* parent, i
 void CDialogBuilder::ReadWindowElement(QXmlStreamReader& xml, const QString& path) {
     for (const auto& [name, value] : ToAttributeList(xml.attributes())) {
         if (manager_ && !manager_->SetWindowAttribute(name, value))
-            Error(path, xml.lineNumber(),
+            Error(path, Line(xml),
                   QStringLiteral("attribute \"%1\"=\"%2\" is not valid for <Window>")
                       .arg(name, value));
     }
@@ -164,7 +184,7 @@ void CDialogBuilder::ReadWindowElement(QXmlStreamReader& xml, const QString& pat
 CControlUI* CDialogBuilder::BuildElement(QXmlStreamReader& xml, const QString& path,
                                          CControlUI* parent, int depth) {
     const QString element = xml.name().toString();
-    const qint64 line = xml.lineNumber();
+    const qint64 line = Line(xml);
     const AttributeList attributes = ToAttributeList(xml.attributes());
 
     if (Is(element, "Include")) {
@@ -204,9 +224,20 @@ CControlUI* CDialogBuilder::BuildElement(QXmlStreamReader& xml, const QString& p
             Error(path, line, QStringLiteral("unknown style \"%1\"").arg(value));
     }
     AttributeList own;
-    for (const auto& a : attributes)
-        if (a.first != QLatin1String("style")) own.append(a);
+    bool lazy = false;
+    for (const auto& a : attributes) {
+        if (a.first == QLatin1String("lazy")) {
+            if (!ParseBool(a.second, &lazy))
+                Error(path, line,
+                      QStringLiteral("attribute \"lazy\"=\"%1\" is not valid").arg(a.second));
+        } else if (a.first != QLatin1String("style")) {
+            own.append(a);
+        }
+    }
     ApplyAttributes(control, own, path, line);
+    auto* lazyBox = lazy ? dynamic_cast<CContainerUI*>(control) : nullptr;
+    if (lazy && !lazyBox)
+        Error(path, line, QStringLiteral("<%1> holds no children to build later").arg(element));
 
     // A container takes the control before the control's children are built: Qt styles a
     // widget again, with everything below it, each time it moves to another parent, so a tree
@@ -220,8 +251,11 @@ CControlUI* CDialogBuilder::BuildElement(QXmlStreamReader& xml, const QString& p
         return nullptr;
     }
     if (!parent && host_) control->Widget()->setParent(host_);
-    while (xml.readNextStartElement())
-        BuildElement(xml, path, control, depth);
+    if (lazyBox)
+        Defer(xml, path, depth, lazyBox);
+    else
+        while (xml.readNextStartElement())
+            BuildElement(xml, path, control, depth);
     control->DoInit();
 
     if (parent && !container && !parent->AddSkinChild(control)) {
@@ -230,6 +264,43 @@ CControlUI* CDialogBuilder::BuildElement(QXmlStreamReader& xml, const QString& p
         return nullptr;
     }
     return control;
+}
+
+void CDialogBuilder::Defer(QXmlStreamReader& xml, const QString& path, int depth,
+                           CContainerUI* container) {
+    Deferred deferred{path, Line(xml), depth, {}};
+    // The children's text: from the end of the start tag to the start of the end tag (none for
+    // an element that closes itself).
+    const qint64 start = xml.characterOffset();
+    xml.skipCurrentElement();
+    if (xml.hasError() || !source_) return;  // the file builds nothing: BuildFile says why
+    const qint64 end = source_->lastIndexOf(QLatin1String("</"), xml.characterOffset() - 1);
+    if (end <= start) return;
+    deferred.text = source_->mid(start, end - start);
+    container->DeferChildren(
+        [deferred = std::move(deferred), callback = callback_, manager = manager_, container] {
+            CDialogBuilder builder;
+            builder.callback_ = callback;
+            builder.manager_ = manager;
+            builder.BuildDeferred(deferred, container);
+            return builder.Errors();
+        });
+}
+
+void CDialogBuilder::BuildDeferred(const Deferred& deferred, CContainerUI* container) {
+    // The children share their looks as those of one file do, the container holding the rules.
+    LookScope looks;
+    const QString source =
+        QLatin1String("<deferred>") + deferred.text + QLatin1String("</deferred>");
+    source_ = &source;
+    lineBase_ = deferred.line - 1;
+    QXmlStreamReader xml(source);
+    if (xml.readNextStartElement())
+        while (xml.readNextStartElement())
+            BuildElement(xml, deferred.path, container, deferred.depth);
+    source_ = nullptr;
+    lineBase_ = 0;
+    looks.Close(container);
 }
 
 void CDialogBuilder::CannotHold(const QString& path, qint64 line, const CControlUI* parent,

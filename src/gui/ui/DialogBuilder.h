@@ -10,6 +10,7 @@ class QXmlStreamReader;
 
 namespace tavro {
 
+class CContainerUI;
 class CPaintManagerUI;
 
 // A window's creator of the controls the layer does not know (custom classes of the pages,
@@ -30,6 +31,9 @@ class IDialogBuilderCallback {
 // read or is not well-formed, an unknown element, an attribute a class does not understand)
 // are reported with the file and line, in Errors() and in the diagnostics; a bad attribute or
 // element is skipped, a file that is not well-formed builds nothing.
+// A container with lazy="true" keeps its children's text and builds them when they are first
+// needed (CContainerUI::NeedChildren), with the same callback and manager: both must outlive
+// the container (the window that owns it).
 class CDialogBuilder {
   public:
     // `skin` is a resource id of res.xml ("XML_MAIN") or a path relative to the skin folder.
@@ -43,7 +47,19 @@ class CDialogBuilder {
     void SetHost(QWidget* host) { host_ = host; }
 
   private:
+    // What a lazy container keeps to build its children later.
+    struct Deferred {
+        QString path;     // the file they come from, for reports
+        qint64 line = 0;  // the line their text starts on
+        int depth = 0;    // how deep in includes
+        QString text;     // their XML
+    };
+
     CControlUI* BuildFile(const QString& path, CControlUI* parent, int depth);
+    // Keeps the children of the element `xml` stands on for a later build into `container`.
+    void Defer(QXmlStreamReader& xml, const QString& path, int depth, CContainerUI* container);
+    void BuildDeferred(const Deferred& deferred, CContainerUI* container);
+    qint64 Line(const QXmlStreamReader& xml) const;
     CControlUI* BuildElement(QXmlStreamReader& xml, const QString& path, CControlUI* parent,
                              int depth);
     void ReadWindowElement(QXmlStreamReader& xml, const QString& path);
@@ -58,6 +74,8 @@ class CDialogBuilder {
     CPaintManagerUI* manager_ = nullptr;
     QWidget* host_ = nullptr;
     QStringList errors_;
+    const QString* source_ = nullptr;  // the text being read
+    qint64 lineBase_ = 0;              // what its line 1 is in its file
 };
 
 }  // namespace tavro

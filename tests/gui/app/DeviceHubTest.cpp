@@ -92,6 +92,33 @@ TEST_F(Devices, EveryVirtualDeviceGetsItsEntryAndPage) {
         Until([&] { return Entry(kKindKeyboard)->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
 }
 
+// The editors of the function pages other than lighting are built, and bound, when one of those
+// pages is first opened: all of a page's together, showing what the device holds at once.
+TEST_F(Devices, EditorsAreBuiltWhenTheirPagesAreFirstOpened) {
+    ASSERT_TRUE(Until([&] { return ShownEntries() == 3; }));
+    auto* mouse = FindCapability<DpiCapability>(*Page(kKindMouse)->Model());
+    ASSERT_TRUE(Until([&] { return mouse->DpiOfStage(0) > 0; }));
+    const struct {
+        int kind;
+        const char* tab;
+        const char* other;  // a control of another lazy page, built as well
+    } cases[] = {{kKindKeyboard, "macro_Op_tab", "KeySetControlItem"},
+                 {kKindMouse, "key_Op_tab", "DPI_edit_0"}};
+    for (const auto& c : cases) {
+        Entry(c.kind)->Select(true);
+        CTalvenUSBDevice* page = Page(c.kind);
+        EXPECT_FALSE(page->EditorsBuilt()) << c.kind;
+        EXPECT_EQ(PageControl(c.kind, c.other), nullptr) << c.kind;
+        EXPECT_EQ(page->GetKeyController(), nullptr) << c.kind;
+        Click(PageControl(c.kind, c.tab));
+        EXPECT_TRUE(page->EditorsBuilt()) << c.kind;
+        EXPECT_NE(PageControl(c.kind, c.other), nullptr) << c.kind;
+        EXPECT_NE(page->GetKeyController(), nullptr) << c.kind;
+    }
+    EXPECT_EQ(PageControl(kKindMouse, "DPI_edit_0")->GetText(),
+              QString::number(mouse->DpiOfStage(0)));
+}
+
 // The device list's light work follows what can be seen: the selected device's picture while
 // the pointer is over the window, and a device streamed from the computer even while the
 // window is hidden; nothing else wakes.

@@ -14,6 +14,7 @@
 #include "core/discovery/Catalogue.h"
 #include "core/profiles/JsonFile.h"
 #include "gui/app/AppTestSupport.h"
+#include "gui/ui/Containers.h"
 #include "gui/ui/DialogBuilder.h"
 #include "gui/ui/Menu.h"
 
@@ -139,7 +140,17 @@ TEST_F(Shell, DeviceLayoutsBuildWithoutAnyReport) {
     for (const QString& layout : layouts) {
         CDialogBuilder builder;
         std::unique_ptr<CControlUI> root(builder.Create(layout, wnd.get(), &wnd->PaintManager()));
-        EXPECT_NE(root, nullptr) << layout.toStdString();
-        EXPECT_TRUE(builder.Errors().isEmpty()) << builder.Errors().join('\n').toStdString();
+        ASSERT_NE(root, nullptr) << layout.toStdString();
+        QStringList errors = builder.Errors();
+        // The parts built later as well, the lazy ones inside them too.
+        for (bool more = true; more;) {
+            more = false;
+            for (QWidget* w : root->Widget()->findChildren<QWidget*>())
+                if (auto* box = dynamic_cast<CContainerUI*>(w); box && box->HasDeferredChildren()) {
+                    errors += box->BuildDeferredChildren();
+                    more = true;
+                }
+        }
+        EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     }
 }

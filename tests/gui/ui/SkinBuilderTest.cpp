@@ -239,3 +239,74 @@ TEST_F(SkinBuilder, ScalesWithAcceptedDpiOnly) {
     EXPECT_EQ(fixed->Widget()->width(), 100);
     EXPECT_EQ(wnd->size(), QSize(400, 300));
 }
+
+// A lazy container keeps its children's text and builds them when first needed: before a tab
+// layout shows it, or through the handler its owner gives it. They share their looks as a
+// file's controls do, and what is wrong in them is reported with the file's own lines.
+TEST_F(SkinBuilder, LazyContainersBuildTheirChildrenWhenFirstNeeded) {
+    TempDir dir;
+    const QString path = QString::fromStdString(dir.Path()) + QLatin1String("lazy.xml");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "<VerticalLayout name=\"root\">\n"
+            "<TabLayout name=\"tabs\">\n"
+            "<Label name=\"first\"/>\n"
+            "<VerticalLayout name=\"later\" lazy=\"true\"><Label name=\"inner\"\n"
+            "  text=\"a &amp; b\" textcolor=\"#FF00FF00\"/>\n"
+            "<Bogus/>\n"
+            "</VerticalLayout>\n"
+            "<VerticalLayout name=\"nested\" lazy=\"true\">\n"
+            "<VerticalLayout name=\"deeper\" lazy=\"true\"><Label name=\"deepest\"/>"
+            "</VerticalLayout>\n"
+            "</VerticalLayout>\n"
+            "<VerticalLayout name=\"empty\" lazy=\"true\"/>\n"
+            "</TabLayout>\n"
+            "<Label name=\"leaf\" lazy=\"true\"/>\n"
+            "</VerticalLayout>\n");
+    }
+    CPaintManagerUI pm;
+    CDialogBuilder builder;
+    std::unique_ptr<CControlUI> root(builder.Create(path, nullptr, &pm));
+    ASSERT_NE(root, nullptr);
+    EXPECT_TRUE(builder.Errors().join('\n').contains(
+        QLatin1String(":13: <Label> holds no children to build later")))
+        << builder.Errors().join('\n').toStdString();
+    auto find = [&](const char* name) {
+        return pm.FindSubControlByName(root.get(), QLatin1String(name));
+    };
+    auto* later = dynamic_cast<CContainerUI*>(find("later"));
+    auto* empty = dynamic_cast<CContainerUI*>(find("empty"));
+    ASSERT_TRUE(later && empty);
+    EXPECT_EQ(find("inner"), nullptr);
+    EXPECT_TRUE(later->HasDeferredChildren());
+    EXPECT_FALSE(empty->HasDeferredChildren());
+
+    // Through the owner's handler, before the tab shows.
+    QStringList problems;
+    bool builtBeforeShown = false;
+    later->SetDeferredHandler([&] {
+        problems = later->BuildDeferredChildren();
+        builtBeforeShown = !later->Widget()->isVisibleTo(root->Widget());
+    });
+    root->Widget()->show();
+    auto* tabs = dynamic_cast<CTabLayoutUI*>(find("tabs"));
+    tabs->SelectItem(1);
+    EXPECT_TRUE(builtBeforeShown);
+    CControlUI* inner = find("inner");
+    ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(inner->Widget()->isVisible());
+    EXPECT_EQ(inner->GetText(), QStringLiteral("a & b"));
+    EXPECT_EQ(inner->Widget()->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+    EXPECT_TRUE(later->Widget()->styleSheet().contains(QLatin1String("[look=")));
+    EXPECT_EQ(problems.size(), 1);
+    EXPECT_TRUE(problems.join('\n').startsWith(path + QLatin1String(":6: unknown control class")))
+        << problems.join('\n').toStdString();
+    EXPECT_FALSE(later->HasDeferredChildren());
+
+    // Without a handler, built at once; a lazy container inside builds when it shows.
+    tabs->SelectItem(2);
+    ASSERT_NE(find("deeper"), nullptr);
+    EXPECT_NE(find("deepest"), nullptr);
+}
