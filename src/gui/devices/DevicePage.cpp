@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/devices/DevicePage.h"
 
+#include <QElapsedTimer>
+
 #include "core/devices/Capabilities.h"
 #include "core/devices/DeviceModel.h"
 #include "core/discovery/Catalogue.h"
+#include "core/platform/Diagnostics.h"
 #include "gui/devices/DeviceOption.h"
 #include "gui/devices/DevicePower.h"
 #include "gui/devices/FunctionPages.h"
@@ -113,10 +116,13 @@ std::vector<CContainerUI*> CTalvenUSBDevice::DeferredParts() const {
 
 void CTalvenUSBDevice::BuildEditors() {
     if (editorsBound_ || !model_) return;
+    QElapsedTimer took;
+    took.start();
     for (CContainerUI* part : DeferredParts())
         part->BuildDeferredChildren();
     BindEditors();
     Refresh();
+    DebugLogf("device page %d: editors built in %lld ms", kind_, took.elapsed());
 }
 
 bool CTalvenUSBDevice::EditorsBuilt() const {
