@@ -259,8 +259,6 @@ bool AppDeviceHub::BuildPieces(DeviceModel& device, Binding& binding) {
     powers->Add(power.release());
     powerItem->SetKind(int(kind.kindCode), int(kind.variant));
     pageItem->SetPowerItem(powerItem);
-    pageItem->Bind(device, *window_, core_->SharedSync());
-    if (CLightControlUI* editor = pageItem->LightItem()) editor->SetSoundSource(soundSource_);
 
     entryItem->SetVisible(false);  // until the device connects
     list->Add(entry.release());
@@ -270,7 +268,17 @@ bool AppDeviceHub::BuildPieces(DeviceModel& device, Binding& binding) {
     entryItem->SetPowerSwitch(QLatin1String(kind.powerSwitchName), powers->GetItemIndex(powerItem));
     entryItem->SetGroup(QLatin1String(kind.tabHeaderName));
     entryItem->SetKind(int(kind.kindCode), int(kind.variant));
-    entryItem->SetSelectPanel(pageItem->GetSelectPanel());
+
+    // The page is built when it first shows: then its editor learns what the others know.
+    pageItem->SetOnBound([hub = QPointer<AppDeviceHub>(this), pageItem,
+                          entryItem = QPointer<CDeviceOptionUI>(entryItem)] {
+        if (entryItem) entryItem->SetSelectPanel(pageItem->GetSelectPanel());
+        if (CLightControlUI* editor = hub ? pageItem->LightItem() : nullptr) {
+            editor->SetSoundSource(hub->soundSource_);
+            editor->SetSameModeAvailable(hub->sameModeOffered_);
+        }
+    });
+    pageItem->Bind(device, *window_, core_->SharedSync());
 
     binding.power = powerItem;
     binding.page = pageItem;

@@ -73,6 +73,7 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
                             std::shared_ptr<SyncEngine> sync) {
     model_ = &model;
     host_ = &host;
+    sync_ = std::move(sync);
     if (power_) power_->ShowPowerLayout(model.HasStatus() != 0);
     {
         // The page shows the stored profile from the start; the device's own state joins it
@@ -81,6 +82,24 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
         model.UseSelectedProfile();
         if (model.NameLists().defaultLightNames.empty()) model.LoadNameLists();
     }
+    // A lazy page (the device's page is not shown yet; most are never shown when their device
+    // is not there) is built and bound when it first shows. Until then it tells its entry and
+    // power indicator what they show.
+    if (HasDeferredChildren()) {
+        SetDeferredHandler([this] {
+            BuildDeferredChildren();
+            BindParts();
+        });
+        Refresh();
+        if (isVisible()) NeedChildren();
+        return;
+    }
+    BindParts();
+}
+
+void CTalvenUSBDevice::BindParts() {
+    DeviceModel& model = *model_;
+    IShellHost& host = *host_;
     if (GetManager())
         picture_.Bind(*GetManager(), this, kind_, model.GetKeyCount(), model.GetLightCount());
     if (CDeviceProfileUI* profiles = ProfileItem()) {
@@ -92,7 +111,7 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
     CLightControlUI* light = KindHasFunctionPage(kind_, kLightingPage) ? LightItem() : nullptr;
     if (light) {
         light->SetDeviceKind(kind_);
-        AddController(std::make_unique<LightController>(*light, model, *this, std::move(sync)));
+        AddController(std::make_unique<LightController>(*light, model, *this, sync_));
     }
     // The other function pages' editors are built when one of them is first opened, all
     // together: a controller may work on more than one of them.
@@ -104,6 +123,11 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
     if (const int first = FirstFunctionPage(kind_); first != kLightingPage)
         SelectFunctionPage(first);
     Refresh();
+    if (onBound_) onBound_();
+}
+
+bool CTalvenUSBDevice::IsBuilt() const {
+    return model_ && !HasDeferredChildren();
 }
 
 std::vector<CContainerUI*> CTalvenUSBDevice::DeferredParts() const {

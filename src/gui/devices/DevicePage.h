@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -36,8 +37,14 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
 
     // Binds the page to its model: the editors get their controllers, and the page shows the
     // model. `host` gives the controllers the window's prompts and dialogs, `sync` the light
-    // synchronisation the model takes part in (none: the page offers no same-mode press).
+    // synchronisation the model takes part in (none: the page offers no same-mode press). A
+    // page whose layout is lazy is built, and bound, when it first shows; until then it has no
+    // controls and tells only its entry and power indicator.
     void Bind(DeviceModel& model, IShellHost& host, std::shared_ptr<SyncEngine> sync = nullptr);
+    // Built and bound (its editors of the other function pages may still wait: BuildEditors).
+    bool IsBuilt() const;
+    // Called once the page is bound: in Bind, or when a lazy page is built.
+    void SetOnBound(std::function<void()> onBound) { onBound_ = std::move(onBound); }
     // The editors of the function pages other than lighting are built when one of those pages
     // is first opened (their containers are lazy in the page's layout), and bound then.
     void BuildEditors();
@@ -96,11 +103,14 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     CControlUI* Sub(const char* name) const;
     // The page's containers whose children are not built yet.
     std::vector<CContainerUI*> DeferredParts() const;
+    void BindParts();
     void BindEditors();
 
     const int kind_;
     DeviceModel* model_ = nullptr;
     IShellHost* host_ = nullptr;
+    std::shared_ptr<SyncEngine> sync_;
+    std::function<void()> onBound_;
     bool editorsBound_ = false;
     CDeviceOptionUI* entry_ = nullptr;
     CMpDevicePowerUI* power_ = nullptr;

@@ -92,10 +92,31 @@ TEST_F(Devices, EveryVirtualDeviceGetsItsEntryAndPage) {
         Until([&] { return Entry(kKindKeyboard)->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
 }
 
-// The editors of the function pages other than lighting are built, and bound, when one of those
-// pages is first opened: all of a page's together, showing what the device holds at once.
-TEST_F(Devices, EditorsAreBuiltWhenTheirPagesAreFirstOpened) {
+// A device's page is built when it first shows, and the editors of its function pages other
+// than lighting when one of those pages is first opened (all of a page's together); what the
+// device holds shows in them at once. Until then the entry tells the connection.
+TEST_F(Devices, PagesAndEditorsAreBuiltWhenFirstShown) {
     ASSERT_TRUE(Until([&] { return ShownEntries() == 3; }));
+    CTalvenUSBDevice* pad = Entry(kKindMousePad)->GetDevice();
+    ASSERT_NE(wnd->SelectedDevice(), pad);
+    EXPECT_FALSE(pad->IsBuilt());
+    EXPECT_EQ(pad->LightItem(), nullptr);
+    EXPECT_EQ(pad->GetSelectPanel(), nullptr);
+    EXPECT_EQ(wnd->PaintManager()
+                  .FindSubControlByName(Entry(kKindMousePad), QStringLiteral("device_select_state"))
+                  ->GetText(),
+              QStringLiteral("USB cable"));
+    Click(wnd->PaintManager().FindSubControlByName(Entry(kKindMousePad),
+                                                   QStringLiteral("device_select")));
+    EXPECT_TRUE(pad->IsBuilt());
+    ASSERT_NE(pad->LightItem(), nullptr);
+    EXPECT_TRUE(pad->LightItem()->Widget()->isVisible());
+    // The entry paints the picture it now has; the editor knows what the hub told the others.
+    EXPECT_NE(pad->GetSelectPanel(), nullptr);
+    EXPECT_TRUE(
+        Until([&] { return Entry(kKindMousePad)->IsTimerRunning(CDeviceOptionUI::kTimerPaint); }));
+    EXPECT_TRUE(pad->LightItem()->IsSameModeAvailable());
+
     auto* mouse = FindCapability<DpiCapability>(*Page(kKindMouse)->Model());
     ASSERT_TRUE(Until([&] { return mouse->DpiOfStage(0) > 0; }));
     const struct {

@@ -34,9 +34,13 @@ class Devices : public WindowFixture {
             if (e->GetKindCode() == kind) return e;
         return nullptr;
     }
+    // The page of a device, built (a page is built when it first shows; the tests look at the
+    // pages of devices not shown as well).
     CTalvenUSBDevice* Page(int kind) {
         CDeviceOptionUI* e = Entry(kind);
-        return e ? e->GetDevice() : nullptr;
+        CTalvenUSBDevice* page = e ? e->GetDevice() : nullptr;
+        if (page) page->NeedChildren();
+        return page;
     }
     KeyboardModel* Keyboard() { return dynamic_cast<KeyboardModel*>(Page(kKindKeyboard)->Model()); }
     int ShownEntries() {
