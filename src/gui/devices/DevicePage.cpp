@@ -149,10 +149,6 @@ void CTalvenUSBDevice::BuildEditors() {
     DebugLogf("device page %d: editors built in %lld ms", kind_, took.elapsed());
 }
 
-bool CTalvenUSBDevice::EditorsBuilt() const {
-    return editorsBound_;
-}
-
 void CTalvenUSBDevice::BindEditors() {
     if (editorsBound_ || !model_ || !host_) return;
     editorsBound_ = true;

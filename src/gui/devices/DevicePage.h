@@ -48,7 +48,7 @@ class CTalvenUSBDevice : public CHorizontalLayoutUI {
     // The editors of the function pages other than lighting are built when one of those pages
     // is first opened (their containers are lazy in the page's layout), and bound then.
     void BuildEditors();
-    bool EditorsBuilt() const;
+    bool EditorsBuilt() const { return editorsBound_; }
     // An editor's controller joins the page's routing.
     void AddController(std::unique_ptr<PageController> controller);
     // Hands a notification to the controllers; true when one took it.
