@@ -106,9 +106,13 @@ TEST_F(Devices, PagesAndEditorsAreBuiltWhenFirstShown) {
                   .FindSubControlByName(Entry(kKindMousePad), QStringLiteral("device_select_state"))
                   ->GetText(),
               QStringLiteral("USB cable"));
+    // Built in the language chosen meanwhile.
+    wnd->ApplyLanguage(0);
     Click(wnd->PaintManager().FindSubControlByName(Entry(kKindMousePad),
                                                    QStringLiteral("device_select")));
     EXPECT_TRUE(pad->IsBuilt());
+    EXPECT_EQ(PageControl(kKindMousePad, "device_connection")->GetText(),
+              QStringLiteral("USB 有线"));
     ASSERT_NE(pad->LightItem(), nullptr);
     EXPECT_TRUE(pad->LightItem()->Widget()->isVisible());
     // The entry paints the picture it now has; the editor knows what the hub told the others.
