@@ -91,7 +91,6 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
             BindParts();
         });
         Refresh();
-        if (isVisible()) NeedChildren();
         return;
     }
     BindParts();
