@@ -314,11 +314,16 @@ void CDeviceKeyButtonUI::DrawOnto(QImage& canvas, const QImage& background, cons
     // Within the canvas, whatever the rounding of a fractional pixel ratio made of the key.
     const QRect onto = QRect(at, j.base.size()) & canvas.rect();
     if (onto.isEmpty() || onto.topLeft() != at) return;
-    const int width = onto.width();
-    for (int y = 0; y < onto.height(); ++y) {
-        const auto* b = reinterpret_cast<const QRgb*>(j.base.constScanLine(y));
-        const uint8_t* w = j.weight.data() + size_t(y) * size_t(j.base.width());
-        auto* out = reinterpret_cast<QRgb*>(canvas.scanLine(at.y() + y)) + at.x();
+    // Rows by pointer: QImage's row accessors check and detach at every call.
+    const int width = onto.width(), height = onto.height(), baseWidth = j.base.width();
+    const qsizetype baseStride = j.base.bytesPerLine(), canvasStride = canvas.bytesPerLine();
+    const uchar* baseRow = j.base.constBits();
+    uchar* outRow = canvas.bits() + at.y() * canvasStride + at.x() * qsizetype(sizeof(QRgb));
+    const uint8_t* w = j.weight.data();
+    for (int y = 0; y < height;
+         ++y, baseRow += baseStride, outRow += canvasStride, w += baseWidth) {
+        const auto* b = reinterpret_cast<const QRgb*>(baseRow);
+        auto* out = reinterpret_cast<QRgb*>(outRow);
         for (int x = 0; x < width; ++x)
             out[x] = b[x] + add[w[x]];
     }
