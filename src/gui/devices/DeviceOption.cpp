@@ -204,6 +204,11 @@ void CDeviceOptionUI::StopTimers() {
     SetWatching(false);
 }
 
+void CDeviceOptionUI::SetSelectPanel(CControlUI* panel) {
+    selectPanel_ = panel ? panel->Widget() : nullptr;
+    UpdateActivity();
+}
+
 bool CDeviceOptionUI::PictureSeen() const {
     const DeviceModel* model = GetModel();
     return model && model->IsOpen() && selectPanel_ && device_ && IsSelected() && host_ &&

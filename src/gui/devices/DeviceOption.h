@@ -73,8 +73,9 @@ class CDeviceOptionUI : public CHorizontalLayoutUI {
     void SetDevice(CTalvenUSBDevice* device);
     CTalvenUSBDevice* GetDevice() const { return device_; }
     DeviceModel* GetModel() const;
-    // The control the light preview is painted in (repainted with the light stream).
-    void SetSelectPanel(CControlUI* panel) { selectPanel_ = panel ? panel->Widget() : nullptr; }
+    // The control the light preview is painted in (repainted with the light stream). A page
+    // built while its entry is already chosen starts its paint here.
+    void SetSelectPanel(CControlUI* panel);
 
     void SetVisible(bool visible) override;
     bool IsShown() const { return shown_; }

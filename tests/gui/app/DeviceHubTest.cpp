@@ -75,7 +75,10 @@ TEST_F(Devices, EveryVirtualDeviceGetsItsEntryAndPage) {
     wnd->SelectNextEntry(1);  // the list wraps round
     EXPECT_EQ(wnd->SelectedDevice(), Page(kKindMouse));
 
-    // 500 ms after it opened, the keyboard is read and its page shows its lighting.
+    // 500 ms after it opened, the keyboard is read and its page shows its lighting; chosen, its
+    // picture is painted. (Not chosen, its paint timer runs only for a moment after it
+    // connects, too short to be seen reliably.)
+    Entry(kKindKeyboard)->Select(true);
     ASSERT_TRUE(Until([&] { return Keyboard()->RecordRead(); }));
     ASSERT_TRUE(Until([&] {
         return Page(kKindKeyboard)->LightItem()->GetSelectedMode() ==
