@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "gui/app/Program.h"
 
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,6 +89,9 @@ int StartSimulation(bool simulate, const QString& stateDir, std::unique_ptr<Simu
 }  // namespace
 
 int RunProgram(int argc, char** argv) {
+    // One heap for every thread: the workers allocate little and seldom, and an arena of
+    // their own each kept some 0.7 MiB more resident for the lifetime of the program.
+    mallopt(M_ARENA_MAX, 1);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

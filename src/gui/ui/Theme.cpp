@@ -158,8 +158,11 @@ void ApplyTheme(QApplication& app) {
     app.setStyleSheet(sheet);
 
     QFont font = app.font();
-    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("DejaVu Sans")});
+    // DejaVu before the CJK collection for the symbols Noto Sans lacks (the arrow keys'
+    // captions): the collection is large, and an English window then never maps it. Chinese
+    // text still comes from it, since DejaVu has no Han.
+    font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+                      QStringLiteral("Noto Sans CJK SC")});
     font.setPixelSize(13);
     app.setFont(font);
 }
