@@ -133,9 +133,11 @@ void CDeviceKeyButtonUI::UpdateLayers() {
     const int state = State();
     const qreal ratio = devicePixelRatioF();
     const PaintCache::Drawn drawn{state, keySet_, keyUnset_, size(), ratio, text()};
-    if (drawn == cache_.drawn) return;
+    const bool same = drawn == cache_.drawn;
+    if (same && !cache_.under.isNull()) return;
     cache_.drawn = drawn;
-    ++cache_.version;
+    // Layers drawn again after they were let go are what the joined key was made from.
+    if (!same) ++cache_.version;
     auto pick = [state](const QColor(&colors)[4]) {
         return colors[state].isValid() ? colors[state] : colors[0];
     };
@@ -248,6 +250,7 @@ void CDeviceKeyButtonUI::DrawOnto(QImage& canvas, const QImage& background, cons
     const qreal ratio = canvas.devicePixelRatio();
     Joined& j = joined_;
     if (again || j.version != cache_.version || j.alpha != alpha || j.ratio != ratio) {
+        UpdateLayers();  // they are let go once joined
         const QImage& mask = Mask();
         j.version = cache_.version;
         j.alpha = alpha;
@@ -297,6 +300,10 @@ void CDeviceKeyButtonUI::DrawOnto(QImage& canvas, const QImage& background, cons
             }
             w = uint8_t(index[w]);
         }
+        // The joined key is all the canvas needs: the layers are drawn again if the key is
+        // ever drawn layer by layer or joined anew.
+        cache_.under = cache_.over = QPixmap();
+        cache_.mask = cache_.light = QImage();
         again = true;
     }
     if (!again && j.joinedShown && j.colour == lightColor_) return;

@@ -86,7 +86,9 @@ class CDeviceKeyButtonUI : public CButtonUI {
     // changed.
     void DrawOnto(QImage& canvas, const QImage& background, const QPoint& at, bool again);
     // The button drawn in two layers around its light, kept until something but the light
-    // changes: a picture's keys repaint many times a second while their lights move.
+    // changes: a picture's keys repaint many times a second while their lights move. A key
+    // joined on its panel's canvas lets the layers and its light's images go (they are drawn
+    // again when needed), since a picture holds a hundred keys.
     struct PaintCache {
         bool lookValid = false;
         qreal radius = 0;
