@@ -959,7 +959,9 @@ TEST_F(HungKeyboard, TheWindowStaysLiveAndTheEntrySaysTheDeviceDoesNotAnswer) {
     // A frame still on its way is not joined by another.
     EXPECT_LE(model.PendingOperations(DeviceOp::kPaintLights), 1);
 
-    EXPECT_LT(probe.LongestMs(), 100);
+    // A read of the keyboard on the UI thread would hold it for a whole time-out (300 ms); the
+    // bound leaves room for a loaded machine's own stalls (146 ms was seen once in a full run).
+    EXPECT_LT(probe.LongestMs(), 250);
     EXPECT_FALSE(model.Answering());
     EXPECT_TRUE(Until([&] {
         return PageControl(kKindKeyboard, "device_connection")->GetText() ==
