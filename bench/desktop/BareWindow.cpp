@@ -15,9 +15,8 @@
 namespace {
 
 class Animated : public QWidget {
-public:
-    Animated(QWidget* parent, QSize size)
-        : QWidget(parent), image_(size, QImage::Format_RGB32) {
+  public:
+    Animated(QWidget* parent, QSize size) : QWidget(parent), image_(size, QImage::Format_RGB32) {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setFixedSize(size);
         connect(&timer_, &QTimer::timeout, this, [this] {
@@ -28,14 +27,14 @@ public:
         timer_.start(50);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         const QRect area = event->rect();
         painter.drawImage(area, image_, area);
     }
 
-private:
+  private:
     QImage image_;
     QTimer timer_;
     int step_ = 0;
