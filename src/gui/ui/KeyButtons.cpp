@@ -301,9 +301,12 @@ void CDeviceKeyButtonUI::DrawOnto(QImage& canvas, const QImage& background, cons
             w = uint8_t(index[w]);
         }
         // The joined key is all the canvas needs: the layers are drawn again if the key is
-        // ever drawn layer by layer or joined anew.
-        cache_.under = cache_.over = QPixmap();
-        cache_.mask = cache_.light = QImage();
+        // joined anew. A key that has been drawn layer by layer (music fades it) keeps them:
+        // it goes back and forth between the two ways.
+        if (!j.layered) {
+            cache_.under = cache_.over = QPixmap();
+            cache_.mask = cache_.light = QImage();
+        }
         again = true;
     }
     if (!again && j.joinedShown && j.colour == lightColor_) return;
@@ -554,6 +557,7 @@ void CSelectPanelUI::paintEvent(QPaintEvent* event) {
             key->joined_.onCanvas = !hidden;
             key->joined_.joinedShown = false;
             if (hidden) continue;
+            key->joined_.layered = true;
             direct->translate(key->pos());
             key->PaintKey(*direct);
             direct->translate(-key->pos());

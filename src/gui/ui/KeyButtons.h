@@ -88,7 +88,8 @@ class CDeviceKeyButtonUI : public CButtonUI {
     // The button drawn in two layers around its light, kept until something but the light
     // changes: a picture's keys repaint many times a second while their lights move. A key
     // joined on its panel's canvas lets the layers and its light's images go (they are drawn
-    // again when needed), since a picture holds a hundred keys.
+    // again when needed), since a picture holds a hundred keys; one that is also drawn layer
+    // by layer keeps them.
     struct PaintCache {
         bool lookValid = false;
         qreal radius = 0;
@@ -142,6 +143,7 @@ class CDeviceKeyButtonUI : public CButtonUI {
         bool onCanvas = false;     // the key is drawn on the canvas, one way or the other
         int lastAlpha = -1;        // at the panel's last paint of the key
         bool alphaMoved = false;
+        bool layered = false;  // drawn layer by layer on the canvas since it was taken
     } joined_;
     // True when the light's alpha changed at this paint and the one before (music fades it at
     // every step): joining the key again each time would cost more than drawing it.
