@@ -128,11 +128,15 @@ int CDeviceKeyButtonUI::State() const {
     return !isEnabled() ? 3 : isDown() ? 2 : underMouse() ? 1 : 0;
 }
 
+CDeviceKeyButtonUI::PaintCache::Drawn CDeviceKeyButtonUI::DrawnNow() const {
+    return {State(), keySet_, keyUnset_, size(), devicePixelRatioF(), text()};
+}
+
 void CDeviceKeyButtonUI::UpdateLayers() {
     UpdateLook();
-    const int state = State();
-    const qreal ratio = devicePixelRatioF();
-    const PaintCache::Drawn drawn{state, keySet_, keyUnset_, size(), ratio, text()};
+    const PaintCache::Drawn drawn = DrawnNow();
+    const int state = drawn.state;
+    const qreal ratio = drawn.ratio;
     const bool same = drawn == cache_.drawn;
     if (same && !cache_.under.isNull()) return;
     cache_.drawn = drawn;
@@ -241,10 +245,11 @@ const QImage& CDeviceKeyButtonUI::Light() {
 
 void CDeviceKeyButtonUI::DrawOnto(QImage& canvas, const QImage& background, const QPoint& at,
                                   bool again) {
-    // Whatever changes the layers repaints the key; a light's colour alone does not.
+    // Whatever changes the layers repaints the key; a light's colour alone does not. Layers
+    // that were let go are drawn again only to join the key anew (below).
     if (again || lookChanged_) {
         lookChanged_ = false;
-        UpdateLayers();
+        if (DrawnNow() != cache_.drawn) UpdateLayers();
     }
     const int alpha = showLight_ ? lightAlpha_ : 0;
     const qreal ratio = canvas.devicePixelRatio();

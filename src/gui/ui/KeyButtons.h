@@ -114,6 +114,8 @@ class CDeviceKeyButtonUI : public CButtonUI {
     };
     void UpdateLook();
     int State() const;
+    // What the layers would be drawn for now.
+    PaintCache::Drawn DrawnNow() const;
     // Draws the two layers for the button's state, flags and caption unless they are there.
     void UpdateLayers();
 
