@@ -31,6 +31,7 @@
 #include "gui/lighting/LightControl.h"
 #include "gui/macros/InputHook.h"
 #include "gui/ui/Containers.h"
+#include "gui/ui/FreeMemory.h"
 #include "gui/ui/Menu.h"
 #include "gui/ui/MsgWnd.h"
 #include "gui/ui/Resources.h"
@@ -636,6 +637,7 @@ void CMainWnd::ShowWindowNow() {
 void CMainWnd::OnFirstPassDone() {
     firstPassDone_ = true;
     if (awake_) BringToFront();  // as a second start asks it to
+    ReleaseFreeMemorySoon();     // what reading the skin left free
 }
 
 void CMainWnd::HideToTray() {

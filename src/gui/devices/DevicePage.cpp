@@ -21,6 +21,7 @@
 #include "gui/settings/KeyboardSettings.h"
 #include "gui/settings/MouseSettings.h"
 #include "gui/shoot/ShootControl.h"
+#include "gui/ui/FreeMemory.h"
 #include "gui/ui/KeyButtons.h"
 #include "gui/ui/List.h"
 #include "gui/ui/PaintManager.h"
@@ -89,6 +90,7 @@ void CTalvenUSBDevice::Bind(DeviceModel& model, IShellHost& host,
         SetDeferredHandler([this] {
             BuildDeferredChildren();
             BindParts();
+            ReleaseFreeMemorySoon();
         });
         Refresh();
         return;
@@ -146,6 +148,7 @@ void CTalvenUSBDevice::BuildEditors() {
     BindEditors();
     Refresh();
     DebugLogf("device page %d: editors built in %lld ms", kind_, took.elapsed());
+    ReleaseFreeMemorySoon();
 }
 
 void CTalvenUSBDevice::BindEditors() {
